@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+// A repeating timer with the rules the run sequencer is written against:
+// - an interval of 0 never fires (the timer stays enabled and fires again once given a period);
+// - giving a running timer another interval restarts its countdown from that moment;
+// - giving it the interval it already has changes nothing: it goes on repeating from its
+//   previous tick;
+// - enabling an enabled timer, or disabling a disabled one, changes nothing.
+// Intervals are milliseconds; waits longer than a QTimer can hold are chained.
+class Timer
+{
+public:
+    virtual ~Timer() = default;
+
+    virtual void setInterval(qint64 ms) = 0;
+    virtual qint64 interval() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+
+    // Called on every tick.
+    std::function<void()> onTimer;
+};
+
+// The real timer: millisecond-accurate, each tick timed from the previous deadline so that a
+// repeating period does not drift with the handler's time, and idle between deadlines.
+class SystemTimer final : public QObject, public Timer
+{
+    Q_OBJECT
+public:
+    explicit SystemTimer(QObject *parent = nullptr);
+
+    void setInterval(qint64 ms) override;
+    qint64 interval() const override { return m_interval; }
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override { return m_enabled; }
+
+private:
+    void arm(qint64 deadlineNs);
+    void fire();
+
+    QTimer m_timer;
+    qint64 m_interval = 1000;
+    bool m_enabled = false;
+    qint64 m_deadlineNs = 0; // steady-clock time of the next tick
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The options kept in "Tempoly.ini" beside the executable, section "Set".
+struct Settings
+{
+    bool Min = true; // minimise when a run starts from the editor
+    bool Close = true; // end the program after the last item
+    bool OnTime = false; // start the last task automatically after start-up
+    bool Disp = true; // show the interrupt window in command-line mode
+    qint32 Time = 5; // seconds before the automatic start
+    QString Last; // the task selected when the program last closed
+};
+
+// The settings file's full path.
+QString settingsFilePath();
+
+// Reads Min, Time, Close, OnTime, Last and Disp, each with its default.
+Settings ReadSettings();
+
+// Reads Disp alone.
+bool ReadDisp();
+
+// Writes Min, Close, OnTime, Disp and Time, then Last when a task name is given.
+// Throws Error("Unable to write to <path>") when a write is refused; later keys are not written.
+void WriteSettings(const Settings &settings, const std::optional<QString> &last);
