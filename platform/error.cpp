@@ -1,5 +1,6 @@
 #include "platform/error.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 
