@@ -1,0 +1,186 @@
+#include "platform/error.h"
+#include "runner/sequencer.h"
+#include "support/faketimer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Times = QList<qint64>;
+using Targets = QList<QByteArray>;
+
+class TestSequencer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString taskFile(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("task.lst"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the fixture");
+        return path;
+    }
+
+    struct Rig
+    {
+        VirtualClock clock;
+        FakeTimer timer { clock };
+        RecordingLauncher launcher { &clock };
+        TaskRun run { timer, launcher };
+        int completions = 0;
+        qint64 completedAt = -1;
+
+        Rig()
+        {
+            timer.onTimer = [this] { run.StepRun(); };
+            run.onComplete = [this] {
+                ++completions;
+                completedAt = clock.now();
+            };
+        }
+        void start(const QString &path, int size)
+        {
+            run.StartRun(path, size);
+            timer.setEnabled(true);
+        }
+    };
+
+private slots:
+    void schedule_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("launchCost");
+        QTest::addColumn<Targets>("targets");
+        QTest::addColumn<Times>("times");
+        QTest::addColumn<qint64>("completedAt");
+
+        QTest::newRow("delays 3, 0, 2") << QByteArray("3\r\na\r\n0\r\nb\r\n2\r\nc\r\n") << 0LL
+                                        << Targets { "a", "b", "c" } << Times { 3000, 4000, 6000 }
+                                        << 6000LL;
+        QTest::newRow("single item of delay 0 waits 10 ms")
+            << QByteArray("0\r\nx\r\n") << 0LL << Targets { "x" } << Times { 10 } << 10LL;
+        QTest::newRow("equal delays repeat from the previous tick, not the launch's end")
+            << QByteArray("2\r\na\r\n2\r\nb\r\n2\r\nc\r\n") << 300LL << Targets { "a", "b", "c" }
+            << Times { 2000, 4000, 6000 } << 6300LL;
+        QTest::newRow("a changed delay counts from the end of the launch")
+            << QByteArray("2\r\na\r\n3\r\nb\r\n") << 300LL << Targets { "a", "b" }
+            << Times { 2000, 5300 } << 5600LL;
+        QTest::newRow("a later delay of 0 waits 1 s from the end of the launch")
+            << QByteArray("1\r\na\r\n0\r\nb\r\n") << 300LL << Targets { "a", "b" }
+            << Times { 1000, 2300 } << 2600LL;
+        QTest::newRow("a zero delay after a 1 s delay still restarts the wait")
+            << QByteArray("1\r\na\r\n1\r\nb\r\n0\r\nc\r\n") << 300LL << Targets { "a", "b", "c" }
+            << Times { 1000, 2000, 3300 } << 3600LL;
+        QTest::newRow("empty last item completes 1 s after the last launch")
+            << QByteArray("1\r\na\r\n\r\n") << 0LL << Targets { "a" } << Times { 1000 } << 2000LL;
+        QTest::newRow("empty target launches nothing but is waited for")
+            << QByteArray("1\r\n\r\n2\r\nb\r\n") << 0LL << Targets { "b" } << Times { 3000 }
+            << 3000LL;
+        QTest::newRow("negative delays wait like 0")
+            << QByteArray("-3\r\na\r\n-1\r\nb\r\n") << 0LL << Targets { "a", "b" }
+            << Times { 10, 1010 } << 1010LL;
+        QTest::newRow("no item completes at once")
+            << QByteArray("") << 0LL << Targets {} << Times {} << 10LL;
+    }
+
+    void schedule()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, launchCost);
+        QFETCH(Targets, targets);
+        QFETCH(Times, times);
+        QFETCH(qint64, completedAt);
+
+        Rig rig;
+        rig.launcher.cost = launchCost;
+        rig.start(taskFile(file), 1);
+        rig.clock.advance(100'000);
+
+        QCOMPARE(rig.launcher.targets, targets);
+        QCOMPARE(rig.launcher.times, times);
+        QCOMPARE(rig.completions, 1);
+        QCOMPARE(rig.completedAt, completedAt);
+        QVERIFY(!rig.timer.isEnabled());
+    }
+
+    void longDelaysDoNotWrap_data()
+    {
+        QTest::addColumn<qint32>("seconds");
+        QTest::newRow("5,000,000 s") << 5'000'000;
+        QTest::newRow("536870912 s, 0 ms in 32 bits") << 536'870'912;
+        QTest::newRow("largest delay") << 2'147'483'647;
+    }
+
+    void longDelaysDoNotWrap()
+    {
+        QFETCH(qint32, seconds);
+        Rig rig;
+        rig.start(taskFile(QByteArray::number(seconds) + "\r\na\r\n"
+                           + QByteArray::number(seconds) + "\r\nb\r\n"),
+                  1);
+        const qint64 wait = qint64(seconds) * 1000;
+        rig.clock.advance(wait - 1);
+        QVERIFY(rig.launcher.targets.isEmpty());
+        rig.clock.advance(1);
+        QCOMPARE(rig.launcher.targets, Targets { "a" });
+        rig.clock.advance(wait);
+        QCOMPARE(rig.launcher.times, (Times { wait, 2 * wait }));
+        QCOMPARE(rig.completions, 1);
+    }
+
+    void arraysGrowBeyondTheGivenSize()
+    {
+        Rig rig;
+        // A lone CR ends a line for the reader: four items from what an editor shows as two lines.
+        rig.start(taskFile("1\ra\r1\rb\r\n1\rc\r1\rd\r\n"), 2);
+        QCOMPARE(rig.run.ItemCount, 4);
+        rig.clock.advance(10'000);
+        QCOMPARE(rig.launcher.targets, (Targets { "a", "b", "c", "d" }));
+    }
+
+    void badDelayLeavesTheTimerOff()
+    {
+        Rig rig;
+        const QString path = taskFile("1\r\na\r\nrem 5\r\nb\r\n");
+        try {
+            rig.run.StartRun(path, 4);
+            QFAIL("a delay that is not a number was accepted");
+        } catch (const Error &error) {
+            QCOMPARE(error.text(), QStringLiteral("Invalid numeric input"));
+        }
+        QVERIFY(!rig.timer.isEnabled());
+        QCOMPARE(rig.run.ItemTargets.value(0), QByteArray("a"));
+    }
+
+    void stepIsNotReentered()
+    {
+        Rig rig;
+        rig.launcher.during = [&] { rig.run.StepRun(); };
+        rig.start(taskFile("1\r\na\r\n1\r\nb\r\n1\r\nc\r\n"), 3);
+        rig.clock.advance(1000);
+        QCOMPARE(rig.launcher.targets, Targets { "a" });
+        QCOMPARE(rig.run.ItemPos, 2);
+        rig.clock.advance(2000);
+        QCOMPARE(rig.launcher.targets, (Targets { "a", "b", "c" }));
+    }
+
+    void stopReleasesTheRun()
+    {
+        Rig rig;
+        rig.start(taskFile("1\r\na\r\n1\r\nb\r\n"), 2);
+        rig.clock.advance(1000);
+        rig.run.StopRun();
+        QVERIFY(!rig.timer.isEnabled());
+        QVERIFY(rig.run.ItemDelays.isEmpty());
+        QVERIFY(rig.run.ItemTargets.isEmpty());
+        rig.clock.advance(10'000);
+        QCOMPARE(rig.launcher.targets, Targets { "a" });
+        QCOMPARE(rig.completions, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSequencer)
+#include "tst_sequencer.moc"
