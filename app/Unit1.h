@@ -1,0 +1,142 @@
+#pragma once
+
+#include "storage/textcodec.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class Dialogs;
+class Launcher;
+class Timer;
+class TaskRun;
+class TabControl;
+class UpDown;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QFrame;
+
+// What the window uses of the outside world; tests hand in doubles.
+struct FormServices
+{
+    Dialogs *dialogs = nullptr;
+    Launcher *launcher = nullptr; // the run's launches
+    std::function<void(const QByteArray &)> openLink; // the About links
+    Timer *timer1 = nullptr; // drives a run
+    Timer *timer2 = nullptr; // counts down the automatic start
+};
+
+// The program's one window: the task editor without an argument, the small interrupt window
+// while a task file given as the argument runs.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Creating the window is its start-up: arguments are the command line less the program.
+    TForm1(const QStringList &arguments, const FormServices &services);
+    ~TForm1() override;
+
+    // Controls, by their designer names.
+    QWidget *Panel1;
+    QFrame *Panel2;
+    QGroupBox *GroupBox1;
+    QLabel *Label1;
+    QLabel *Label2;
+    QLabel *Label3;
+    QLabel *Label4;
+    QCheckBox *CheckBox1;
+    QCheckBox *CheckBox2;
+    QCheckBox *CheckBox3;
+    QCheckBox *CheckBox4;
+    QLineEdit *Edit1;
+    UpDown *UpDown1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    TabControl *TabControl1;
+    QPlainTextEdit *Memo1;
+    QStatusBar *StatusBar1;
+    QLabel *StatusPanel;
+    QMenu *R1;
+    QMenu *N1;
+    QAction *N6;
+    QAction *N4;
+    QAction *D1;
+    QAction *N5;
+    QAction *E1;
+    QAction *N2;
+    QAction *N3;
+
+    Timer &Timer1;
+    Timer &Timer2;
+    TaskRun &run() { return *m_run; }
+
+    // Event handlers.
+    void Button1Click();
+    void Button2Click();
+    void N4Click();
+    void D1Click();
+    void Label1Click();
+    void Label2Click();
+    bool TabControl1Changing();
+    void TabControl1Change();
+    void Timer2Timer();
+    void CheckBox3Click();
+    void UpDown1Click();
+
+    // The editor's text as bytes in the encoding its task was read in, and back.
+    QByteArray memoBytes() const;
+    void setMemoBytes(const QByteArray &bytes);
+    // The editor's line count: a last empty line after a final line break does not count.
+    int memoLineCount() const;
+
+    // Whether the program entry shows the window: the interrupt window may be set to stay
+    // out of sight.
+    bool showsWindow() const { return !commandLineMode(m_arguments) || m_interruptWindowVisible; }
+
+    static bool commandLineMode(const QStringList &arguments) { return !arguments.isEmpty(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void createMenu();
+    void FormCreate();
+    void NoParam();
+    void YesParam();
+    void RunIt(const QString &path);
+    void FormClose();
+    void runComplete();
+    void saveSelectedTask();
+    void loadSelectedTask();
+    QString selectedTaskPath() const;
+    bool hasTasks() const;
+    void setRunningLook(bool running);
+
+    // The edge of every event: runs a handler and shows an Error it raises in the error box.
+    // Answers whether the handler ran to its end.
+    bool edge(const std::function<void()> &handler);
+    void showError(const QString &text);
+
+    QStringList m_arguments;
+    FormServices m_services;
+    std::unique_ptr<TaskRun> m_run;
+    QHash<QObject *, QString> m_hints;
+    TextEncoding m_memoEncoding = TextEncoding::Utf8;
+    bool m_settingsRead = false; // a close writes the settings only once they were read
+    bool m_interruptWindowVisible = true;
+    bool m_shown = false;
+};
+
+extern TForm1 *Form1;

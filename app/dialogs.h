@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// The program's message boxes and its save dialog, behind one small interface so that tests
+// answer them instead of a person.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // A message with one OK button.
+    virtual void message(QWidget *owner, const QString &caption, const QString &text) = 0;
+    // An error with the stop icon and one OK button.
+    virtual void error(QWidget *owner, const QString &caption, const QString &text) = 0;
+    // A Yes/No question with the information icon, above other windows; true for Yes.
+    virtual bool confirm(QWidget *owner, const QString &caption, const QString &text) = 0;
+    // The save-file dialog, in folder, for task files; the chosen path, or nothing on cancel.
+    virtual std::optional<QString> saveFileName(QWidget *owner, const QString &folder) = 0;
+};
+
+// The real boxes and dialog.
+class QtDialogs final : public Dialogs
+{
+public:
+    void message(QWidget *owner, const QString &caption, const QString &text) override;
+    void error(QWidget *owner, const QString &caption, const QString &text) override;
+    bool confirm(QWidget *owner, const QString &caption, const QString &text) override;
+    std::optional<QString> saveFileName(QWidget *owner, const QString &folder) override;
+};
+
+// The text of an error box: the error's text with a full stop appended when its last character
+// comes after the full stop in the character table (a letter or a digit, not a quote or "!").
+QString errorBoxText(const QString &text);

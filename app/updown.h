@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+// A pair of up and down arrows that steps a number and writes it into the edit box it is
+// attached to, as the classic up-down control does. Reading the position reads the edit box,
+// so a number typed there counts too.
+class UpDown : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UpDown(QWidget *parent = nullptr);
+
+    void setAssociate(QLineEdit *edit);
+    void setRange(int min, int max);
+    int position() const;
+    void setPosition(int position);
+    // One step up (+1) or down (-1), stopping at the ends of the range.
+    void step(int direction);
+
+signals:
+    // After a step by the arrows or the arrow keys.
+    void clicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QToolButton *m_up;
+    QToolButton *m_down;
+    QLineEdit *m_edit = nullptr;
+    int m_min = 0;
+    int m_max = 100;
+    int m_position = 0;
+};

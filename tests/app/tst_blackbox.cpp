@@ -1,0 +1,139 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The built program as its users meet it: started with a task file whose targets are small
+// programs that write down when they ran. Under a display (xvfb-run) it opens its real window.
+class TestBlackBox : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_program; // the executable, copied into a program folder of its own
+    QString m_log;
+
+    QString stub(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write a stub");
+        file.write("#!/bin/sh\necho \"" + name.toUtf8() + " $(date +%s%N)\" >> '"
+                   + m_log.toUtf8() + "'\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    struct Launch
+    {
+        QString name;
+        qint64 atMs;
+    };
+
+    QList<Launch> launches()
+    {
+        QList<Launch> list;
+        QFile file(m_log);
+        if (!file.open(QIODevice::ReadOnly))
+            return list;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 2)
+                list.append({ QString::fromUtf8(fields[0]), fields[1].toLongLong() / 1'000'000 });
+        }
+        return list;
+    }
+
+    // Runs the program on a task file and answers when it ended (ms since the epoch).
+    qint64 runToEnd(const QString &taskPath)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb")
+                                                           : QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setProgram(m_program);
+        process.setArguments({ taskPath });
+        process.start();
+        if (!process.waitForFinished(30'000)) {
+            process.kill();
+            process.waitForFinished();
+            qWarning("the program did not end");
+            return -1;
+        }
+        const qint64 end = QDateTime::currentMSecsSinceEpoch();
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            qWarning() << "exit" << process.exitStatus() << process.exitCode()
+                       << process.readAllStandardError();
+            return -1;
+        }
+        return end;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString built = qEnvironmentVariable("TEMPOLY_EXE");
+        QVERIFY2(QFile::exists(built), "TEMPOLY_EXE names no program");
+        QDir(m_dir.path()).mkpath(QStringLiteral("program folder"));
+        m_program = m_dir.filePath(QStringLiteral("program folder/tempoly"));
+        QVERIFY(QFile::copy(built, m_program));
+        m_log = m_dir.filePath(QStringLiteral("launches.log"));
+    }
+
+    void init()
+    {
+        QFile::remove(m_log);
+        QFile::remove(m_dir.filePath(QStringLiteral("program folder/Tempoly.ini")));
+    }
+
+    void runsInOrderAndEnds_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("interrupt window shown") << QByteArray();
+        QTest::newRow("interrupt window hidden, auto-exit off") << QByteArray("[Set]\nDisp=0\nClose=0\n");
+    }
+
+    void runsInOrderAndEnds()
+    {
+        QFETCH(QByteArray, settings);
+        if (!settings.isEmpty()) {
+            QFile ini(m_dir.filePath(QStringLiteral("program folder/Tempoly.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(settings);
+        }
+        const QString a = stub(QStringLiteral("a")), b = stub(QStringLiteral("b")),
+                      c = stub(QStringLiteral("c"));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("my tasks")));
+        const QString taskPath = m_dir.filePath(QStringLiteral("my tasks/three items.lst"));
+        QFile task(taskPath);
+        QVERIFY(task.open(QIODevice::WriteOnly));
+        task.write("1\r\n" + a.toUtf8() + "\r\n0\r\n" + b.toUtf8() + "\r\n2\r\n" + c.toUtf8()
+                   + "\r\n");
+        task.close();
+
+        const qint64 ended = runToEnd(taskPath);
+        QVERIFY(ended > 0);
+        // The last stub may still be writing when the program has ended.
+        QTRY_COMPARE(launches().size(), 3);
+        const QList<Launch> got = launches();
+        QCOMPARE(got[0].name, QStringLiteral("a"));
+        QCOMPARE(got[1].name, QStringLiteral("b"));
+        QCOMPARE(got[2].name, QStringLiteral("c"));
+        const qint64 ab = got[1].atMs - got[0].atMs, bc = got[2].atMs - got[1].atMs;
+        QVERIFY2(ab > 850 && ab < 1250, qPrintable(QStringLiteral("a to b: %1 ms").arg(ab)));
+        QVERIFY2(bc > 1850 && bc < 2250, qPrintable(QStringLiteral("b to c: %1 ms").arg(bc)));
+        // The program ends right after the last launch.
+        QVERIFY2(ended - got[2].atMs < 1000,
+                 qPrintable(QStringLiteral("ended %1 ms after c").arg(ended - got[2].atMs)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBlackBox)
+#include "tst_blackbox.moc"

@@ -1,0 +1,34 @@
+#include "support/formrig.h"
+
+#include "storage/taskfolder.h"
+
+#include <QDirIterator>
+
+QString cleanProgramFolder()
+{
+    const QString folder = TaskFolder();
+    QDir dir(folder);
+    for (const QString &name :
+         dir.entryList({ QStringLiteral("*.lst"), QStringLiteral("Tempoly.ini") },
+                       QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile::setPermissions(folder + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFileInfo(folder + name).isDir() ? QDir(folder + name).removeRecursively()
+                                         : QFile::remove(folder + name);
+    }
+    return folder;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
