@@ -1,0 +1,270 @@
+#include "platform/error.h"
+#include "storage/settings.h"
+#include "storage/taskfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void store(const QByteArray &data)
+{
+    QFile file(settingsFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+qint32 field(const Settings &settings, const QString &key)
+{
+    if (key == QLatin1String("Min"))
+        return settings.Min;
+    if (key == QLatin1String("Close"))
+        return settings.Close;
+    if (key == QLatin1String("OnTime"))
+        return settings.OnTime;
+    if (key == QLatin1String("Disp"))
+        return settings.Disp;
+    if (key == QLatin1String("Time"))
+        return settings.Time;
+    qFatal("no such key");
+}
+
+// The text of the Error that f throws, or an empty string.
+template<typename F> QString errorText(F f)
+{
+    try {
+        f();
+    } catch (const Error &error) {
+        return error.text();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fileBesideTheExecutable();
+    void defaultsWithoutFile();
+    void valueForms_data();
+    void valueForms();
+    void lastIsUtf8Text();
+    void readDispAlone();
+
+    void writesKeysInOrder();
+    void withoutTaskLastStays();
+    void readsBackWhatItWrote();
+    void refusedWrite_data();
+    void refusedWrite();
+    void lineBreakInValueIsRefused_data();
+    void lineBreakInValueIsRefused();
+};
+
+void TestSettings::init()
+{
+    QFile::remove(settingsFilePath());
+}
+
+void TestSettings::cleanup()
+{
+    const QString path = settingsFilePath();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir(path).removeRecursively();
+    QFile::remove(path);
+}
+
+void TestSettings::fileBesideTheExecutable()
+{
+    QCOMPARE(settingsFilePath(), TaskFolder() + QStringLiteral("Tempoly.ini"));
+    QVERIFY(QDir::isAbsolutePath(settingsFilePath()));
+}
+
+void TestSettings::defaultsWithoutFile()
+{
+    const Settings settings = ReadSettings();
+    QCOMPARE(settings.Min, true);
+    QCOMPARE(settings.Close, true);
+    QCOMPARE(settings.OnTime, false);
+    QCOMPARE(settings.Disp, true);
+    QCOMPARE(settings.Time, 5);
+    QCOMPARE(settings.Last, QString());
+    QCOMPARE(ReadDisp(), true);
+}
+
+void TestSettings::valueForms_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint32>("expected");
+
+    QTest::newRow("Time=12") << QByteArray("Time=12") << "Time" << 12;
+    QTest::newRow("Time=0x1E") << QByteArray("Time=0x1E") << "Time" << 30;
+    QTest::newRow("Time=$1e") << QByteArray("Time=$1e") << "Time" << 30;
+    QTest::newRow("Time=X1E") << QByteArray("Time=X1E") << "Time" << 30;
+    QTest::newRow("Time=-3") << QByteArray("Time=-3") << "Time" << -3;
+    QTest::newRow("Time=+010") << QByteArray("Time=+010") << "Time" << 10;
+    QTest::newRow("Time=$FFFFFFFF") << QByteArray("Time=$FFFFFFFF") << "Time" << -1;
+    QTest::newRow("Time padded with blanks") << QByteArray("Time = \t7 ") << "Time" << 7;
+    QTest::newRow("Time in quotes") << QByteArray("Time=\"9\"") << "Time" << 9;
+    QTest::newRow("time in lower case") << QByteArray("time=8") << "Time" << 8;
+    QTest::newRow("Time=abc") << QByteArray("Time=abc") << "Time" << 5;
+    QTest::newRow("Time empty") << QByteArray("Time=") << "Time" << 5;
+    QTest::newRow("Time=5 seconds") << QByteArray("Time=5 seconds") << "Time" << 5;
+    QTest::newRow("Time=-$10") << QByteArray("Time=-$10") << "Time" << 5;
+    QTest::newRow("Time=2147483648") << QByteArray("Time=2147483648") << "Time" << 5;
+    QTest::newRow("Time=0x") << QByteArray("Time=0x") << "Time" << 5;
+    QTest::newRow("Min=2") << QByteArray("Min=2") << "Min" << 1;
+    QTest::newRow("Min=0") << QByteArray("Min=0") << "Min" << 0;
+    QTest::newRow("Min=$0") << QByteArray("Min=$0") << "Min" << 0;
+    QTest::newRow("Min=junk") << QByteArray("Min=junk") << "Min" << 1;
+    QTest::newRow("Close=0") << QByteArray("Close=0") << "Close" << 0;
+    QTest::newRow("Close=false") << QByteArray("Close=false") << "Close" << 1;
+    QTest::newRow("OnTime=1") << QByteArray("OnTime=1") << "OnTime" << 1;
+    QTest::newRow("OnTime=-1") << QByteArray("OnTime=-1") << "OnTime" << 1;
+    QTest::newRow("OnTime=true") << QByteArray("OnTime=true") << "OnTime" << 0;
+    QTest::newRow("Disp=0") << QByteArray("Disp=0") << "Disp" << 0;
+    QTest::newRow("Disp=x") << QByteArray("Disp=x") << "Disp" << 1;
+}
+
+void TestSettings::valueForms()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(qint32, expected);
+    store("[Set]\r\n" + line + "\r\n");
+    const Settings settings = ReadSettings();
+    QCOMPARE(field(settings, key), expected);
+
+    // The other keys keep their defaults.
+    const Settings defaults;
+    for (const QString other : { "Min", "Close", "OnTime", "Disp", "Time" }) {
+        if (other != key)
+            QCOMPARE(field(settings, other), field(defaults, other));
+    }
+    if (key == QLatin1String("Disp"))
+        QCOMPARE(ReadDisp(), expected != 0);
+}
+
+void TestSettings::lastIsUtf8Text()
+{
+    store("[Set]\r\nLast=\xe6\xaf\x8f\xe6\x97\xa5 tasks\r\n");
+    QCOMPARE(ReadSettings().Last, QStringLiteral("每日 tasks"));
+}
+
+void TestSettings::readDispAlone()
+{
+    store("[Set]\r\nMin=0\r\nDisp=0\r\n");
+    QCOMPARE(ReadDisp(), false);
+    store("[Set]\r\nMin=0\r\n");
+    QCOMPARE(ReadDisp(), true);
+}
+
+void TestSettings::writesKeysInOrder()
+{
+    Settings settings;
+    settings.Min = false;
+    settings.Close = true;
+    settings.OnTime = true;
+    settings.Disp = false;
+    settings.Time = 999;
+    WriteSettings(settings, QStringLiteral("每日"));
+    QCOMPARE(contents(settingsFilePath()),
+        QByteArray("[Set]\r\nMin=0\r\nClose=1\r\nOnTime=1\r\nDisp=0\r\nTime=999\r\n"
+                   "Last=\xe6\xaf\x8f\xe6\x97\xa5\r\n"));
+}
+
+void TestSettings::withoutTaskLastStays()
+{
+    store("; kept\r\n[Set]\r\nLast=old\r\nTime=7\r\n");
+    Settings settings;
+    settings.Time = 5;
+    WriteSettings(settings, std::nullopt);
+    QCOMPARE(contents(settingsFilePath()),
+        QByteArray("; kept\r\n[Set]\r\nLast=old\r\nTime=5\r\nMin=1\r\nClose=1\r\nOnTime=0\r\n"
+                   "Disp=1\r\n"));
+    QCOMPARE(ReadSettings().Last, QStringLiteral("old"));
+}
+
+void TestSettings::readsBackWhatItWrote()
+{
+    Settings settings;
+    settings.Min = false;
+    settings.Close = false;
+    settings.OnTime = true;
+    settings.Disp = false;
+    settings.Time = 0;
+    const QString last = QStringLiteral(" 'odd' name ");
+    WriteSettings(settings, last);
+    const Settings read = ReadSettings();
+    QCOMPARE(read.Min, false);
+    QCOMPARE(read.Close, false);
+    QCOMPARE(read.OnTime, true);
+    QCOMPARE(read.Disp, false);
+    QCOMPARE(read.Time, 0);
+    QCOMPARE(read.Last, last);
+}
+
+void TestSettings::refusedWrite_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("folder in the way") << true;
+}
+
+void TestSettings::refusedWrite()
+{
+    QFETCH(bool, folder);
+    const QString path = settingsFilePath();
+    const QByteArray before("[Set]\r\nMin=1\r\n");
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        store(before);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    }
+    Settings settings;
+    settings.Min = false;
+    QCOMPARE(errorText([&] { WriteSettings(settings, QStringLiteral("daily")); }),
+        QStringLiteral("Unable to write to ") + path);
+    if (!folder)
+        QCOMPARE(contents(path), before);
+}
+
+void TestSettings::lineBreakInValueIsRefused_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nTime=1");
+    QTest::newRow("LF") << QStringLiteral("a\nTime=1");
+    QTest::newRow("CR") << QStringLiteral("a\rTime=1");
+}
+
+void TestSettings::lineBreakInValueIsRefused()
+{
+    QFETCH(QString, last);
+    store("[Set]\r\nLast=old\r\n");
+    Settings settings;
+    settings.Time = 42;
+    QCOMPARE(errorText([&] { WriteSettings(settings, last); }),
+        QStringLiteral("Unable to write to ") + settingsFilePath());
+    // The keys before Last were written; Last and nothing of its value was.
+    QCOMPARE(contents(settingsFilePath()),
+        QByteArray("[Set]\r\nLast=old\r\nMin=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=42\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
