@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -43,8 +44,8 @@ const QString runningCaption = QStringLiteral("停止!");
 const QString noTasksText = QStringLiteral("没有找到任何定制的任务");
 
 // The About box's contact details.
-const QString homePage = QStringLiteral("https://tempoly.example.org/");
-const QString mailAddress = QStringLiteral("tempoly@example.org");
+const QString homePage = QStringLiteral("https://example.org/");
+const QString mailAddress = QStringLiteral("dev@example.org");
 const QString authorName = QStringLiteral("Tempoly 开发组");
 const QString creditLine = QStringLiteral("作者：Tempoly 开发组");
 
@@ -72,6 +73,21 @@ QLabel *linkLabel(QWidget *parent, const QString &caption)
     label->setFont(font);
     label->setCursor(Qt::DragMoveCursor);
     return label;
+}
+
+// The notes were written for a face with no line gap; where the face at hand has one, the text
+// gets a smaller size until it fits its fixed box.
+void fitText(QLabel *label)
+{
+    QFont font = label->font();
+    const QRect box = label->rect();
+    while (font.pixelSize() > 9) {
+        const QRect needed = QFontMetrics(font).boundingRect(box, Qt::TextWordWrap, label->text());
+        if (needed.height() <= box.height())
+            break;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    label->setFont(font);
 }
 
 void setBlue(QWidget *widget)
@@ -171,6 +187,7 @@ void TForm1::createControls()
     Label4->setGeometry(8, 16, 171, 97);
     Label4->setWordWrap(true);
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fitText(Label4);
 
     Label3 = new QLabel(creditLine, GroupBox1);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -393,15 +410,26 @@ void TForm1::RunIt(const QString &path)
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (m_shown)
+    placeInDesignedFrame();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    placeInDesignedFrame();
+}
+
+void TForm1::placeInDesignedFrame()
+{
+    // The designed place and size are the outer ones, frame included; the window manager tells
+    // the frame only once it has framed the window.
+    if (m_framePlaced || commandLineMode(m_arguments) || !windowHandle() || !isVisible())
         return;
-    m_shown = true;
-    if (!commandLineMode(m_arguments) && windowHandle()) {
-        // The designed size is the outer one: take the frame the window manager gave us off it.
-        const QMargins frame = windowHandle()->frameMargins();
-        resize(designedFrame.width() - frame.left() - frame.right(),
-               designedFrame.height() - frame.top() - frame.bottom());
-    }
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull() && QGuiApplication::platformName() != QLatin1StringView("offscreen"))
+        return;
+    m_framePlaced = true;
+    setGeometry(designedFrame.marginsRemoved(frame));
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

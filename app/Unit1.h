@@ -107,11 +107,13 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void createMenu();
+    void placeInDesignedFrame();
     void FormCreate();
     void NoParam();
     void YesParam();
@@ -136,7 +138,7 @@ private:
     TextEncoding m_memoEncoding = TextEncoding::Utf8;
     bool m_settingsRead = false; // a close writes the settings only once they were read
     bool m_interruptWindowVisible = true;
-    bool m_shown = false;
+    bool m_framePlaced = false;
 };
 
 extern TForm1 *Form1;

@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tempoly"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
     Application.onTerminate = [] {
         // Queued, so that it also ends a loop that has not started yet.
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

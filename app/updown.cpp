@@ -80,9 +80,18 @@ void UpDown::setPosition(int position)
 
 void UpDown::step(int direction)
 {
-    const int next = std::clamp(position() + direction, m_min, m_max);
-    m_position = next;
+    m_position = std::clamp(position() + direction, m_min, m_max);
+    if (m_edit)
+        m_edit->setText(QString::number(m_position));
     emit clicked();
+}
+
+void UpDown::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        step(event->key() == Qt::Key_Up ? 1 : -1);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void UpDown::resizeEvent(QResizeEvent *)

@@ -1,0 +1,496 @@
+#include "support/formrig.h"
+
+#include "app/tabcontrol.h"
+#include "app/updown.h"
+#include "runner/sequencer.h"
+#include "storage/taskfolder.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using Targets = QList<QByteArray>;
+
+// The editor's handlers, offscreen, against the test's own program folder.
+class TestEditor : public QObject
+{
+    Q_OBJECT
+
+    QString m_folder;
+
+    QString path(const QString &name) const { return m_folder + name; }
+    void task(const QString &name, const QByteArray &bytes) { writeBytes(path(name + ".lst"), bytes); }
+    void settings(const QByteArray &bytes) { writeBytes(path(QStringLiteral("Tempoly.ini")), bytes); }
+    QByteArray settingsFile() const { return readBytes(m_folder + QStringLiteral("Tempoly.ini")); }
+
+    static QStringList tabs(TForm1 &form)
+    {
+        QStringList names;
+        for (int i = 0; i < form.TabControl1->count(); ++i)
+            names.append(form.TabControl1->tabText(i));
+        names.sort();
+        return names;
+    }
+    static QString selected(TForm1 &form)
+    {
+        return form.TabControl1->tabText(form.TabControl1->currentIndex());
+    }
+    static bool idle(TForm1 &form)
+    {
+        return form.Button1->text() == QStringLiteral("运行!") && form.Memo1->isEnabled()
+            && form.Button2->isEnabled() && form.TabControl1->isEnabled();
+    }
+    static bool runningLook(TForm1 &form)
+    {
+        return form.Button1->text() == QStringLiteral("停止!") && !form.Memo1->isEnabled()
+            && !form.Button2->isEnabled() && !form.TabControl1->isEnabled();
+    }
+    // Selects a tab as a user would.
+    static bool click(TForm1 &form, const QString &name)
+    {
+        for (int i = 0; i < form.TabControl1->count(); ++i) {
+            if (form.TabControl1->tabText(i) == name)
+                return form.TabControl1->selectByUser(i);
+        }
+        return false;
+    }
+
+private slots:
+    void init() { m_folder = cleanProgramFolder(); }
+
+    void noTaskAtAll()
+    {
+        settings("[Set]\r\nLast=gone\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("没有找到任何定制的任务"));
+        QCOMPARE(form.TabControl1->count(), 0);
+        form.Button1->click();
+        QVERIFY(idle(form));
+        QVERIFY(!rig.timer1.isEnabled());
+        form.D1->trigger();
+        QVERIFY(rig.dialogs.shown.isEmpty());
+        form.Button2->click();
+        QVERIFY(Application.Terminated());
+        QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.lst") }), QStringList());
+        // Five keys, and the name of the last task stays as it was.
+        QCOMPARE(settingsFile(),
+                 QByteArray("[Set]\r\nLast=gone\r\nMin=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=5\r\n"));
+    }
+
+    void startSelectsTheLastTask_data()
+    {
+        QTest::addColumn<QByteArray>("last");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("named task") << QByteArray("beta") << QStringLiteral("beta");
+        QTest::newRow("missing task: first tab") << QByteArray("gone") << QString();
+        QTest::newRow("names differ in case: first tab") << QByteArray("BETA") << QString();
+    }
+
+    void startSelectsTheLastTask()
+    {
+        QFETCH(QByteArray, last);
+        QFETCH(QString, selected);
+        task(QStringLiteral("alpha"), "1\r\n\r\nalpha\r\n");
+        task(QStringLiteral("beta"), "2\r\nbeta\r\n");
+        settings("[Set]\r\nLast=" + last + "\r\nTime=7\r\nMin=0\r\nClose=0\r\nDisp=0\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        QCOMPARE(tabs(form), (QStringList { QStringLiteral("alpha"), QStringLiteral("beta") }));
+        if (selected.isEmpty())
+            QCOMPARE(form.TabControl1->currentIndex(), 0);
+        else
+            QCOMPARE(::TestEditor::selected(form), selected);
+        // The text without its empty lines, each line ending in a line break.
+        const QString shown = ::TestEditor::selected(form) == QLatin1StringView("alpha")
+            ? QStringLiteral("1\nalpha\n")
+            : QStringLiteral("2\nbeta\n");
+        QCOMPARE(form.Memo1->toPlainText(), shown);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("7"));
+        QCOMPARE(form.UpDown1->position(), 7);
+        QVERIFY(!form.CheckBox1->isChecked());
+        QVERIFY(!form.CheckBox2->isChecked());
+        QVERIFY(!form.CheckBox3->isChecked());
+        QVERIFY(!form.CheckBox4->isChecked());
+        QVERIFY(!rig.timer2.isEnabled());
+    }
+
+    void automaticStart_data()
+    {
+        QTest::addColumn<QByteArray>("time");
+        QTest::addColumn<qint64>("after");
+        QTest::newRow("Time=0 starts at once") << QByteArray("0") << 1LL;
+        QTest::newRow("Time=3") << QByteArray("3") << 3000LL;
+    }
+
+    void automaticStart()
+    {
+        QFETCH(QByteArray, time);
+        QFETCH(qint64, after);
+        task(QStringLiteral("a"), "0\r\nfirst\r\n");
+        task(QStringLiteral("b"), "0\r\nsecond\r\n");
+        settings("[Set]\r\nOnTime=1\r\nTime=" + time + "\r\nLast=b\r\nMin=0\r\n");
+        FormRig rig;
+        rig.create();
+        QVERIFY(rig.form->CheckBox3->isChecked());
+        rig.clock.advance(after - 1);
+        QVERIFY(idle(*rig.form));
+        rig.clock.advance(1);
+        QVERIFY(runningLook(*rig.form));
+        QVERIFY(!rig.timer2.isEnabled());
+        rig.clock.advance(10);
+        QCOMPARE(rig.launcher.targets, Targets { "second" });
+    }
+
+    void runDuringTheCountdownStartsAtOnce()
+    {
+        task(QStringLiteral("a"), "0\r\nx\r\n");
+        settings("[Set]\r\nOnTime=1\r\nTime=5\r\nClose=0\r\nMin=0\r\n");
+        FormRig rig;
+        rig.create();
+        rig.clock.advance(1000);
+        rig.form->Button1->click();
+        QVERIFY(!rig.timer2.isEnabled());
+        rig.clock.advance(10);
+        QCOMPARE(rig.launcher.times, QList<qint64> { 1010 });
+        // Saved with the editor's last line break: the run completes 1 s after its launch.
+        rig.clock.advance(10'000);
+        QCOMPARE(rig.launcher.targets, Targets { "x" });
+        QVERIFY(idle(*rig.form));
+        QVERIFY(rig.form->run().ItemTargets.isEmpty());
+    }
+
+    void uncheckingTheAutomaticStartCancelsIt()
+    {
+        task(QStringLiteral("a"), "0\r\nx\r\n");
+        settings("[Set]\r\nOnTime=1\r\nTime=2\r\n");
+        FormRig rig;
+        rig.create();
+        rig.form->CheckBox3->click();
+        QVERIFY(!rig.timer2.isEnabled());
+        rig.clock.advance(10'000);
+        QVERIFY(rig.launcher.targets.isEmpty());
+        rig.form->CheckBox3->click(); // acts at the next start only
+        QVERIFY(!rig.timer2.isEnabled());
+    }
+
+    void runAndStop()
+    {
+        task(QStringLiteral("a"), "1\r\none\r\n5\r\ntwo\r\n");
+        settings("[Set]\r\nMin=1\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.show();
+        form.Memo1->setPlainText(QStringLiteral("1\nedited\n5\ntwo"));
+        form.Button1->click();
+        QVERIFY(runningLook(form));
+        QVERIFY(form.isMinimized());
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\nedited\r\n5\r\ntwo\r\n"));
+        rig.clock.advance(1000);
+        QCOMPARE(rig.launcher.targets, Targets { "edited" });
+        form.N6->trigger(); // the menu's Run stops a run that is on
+        QVERIFY(idle(form));
+        rig.clock.advance(10'000);
+        QCOMPARE(rig.launcher.targets, Targets { "edited" });
+    }
+
+    void completionEndsTheProgramWhenAsked()
+    {
+        task(QStringLiteral("a"), "0\r\none\r\n");
+        settings("[Set]\r\nMin=0\r\nClose=1\r\n");
+        FormRig rig;
+        rig.create();
+        rig.form->show();
+        rig.form->Button1->click();
+        rig.clock.advance(2000);
+        QCOMPARE(rig.launcher.targets, Targets { "one" });
+        QVERIFY(Application.Terminated());
+        QVERIFY(settingsFile().contains("Last=a\r\n"));
+    }
+
+    void badDelayKeepsTheRunningLookUntilStopped()
+    {
+        task(QStringLiteral("a"), "soon\r\nx\r\n");
+        settings("[Set]\r\nMin=0\r\n");
+        FormRig rig;
+        rig.create();
+        rig.form->Button1->click();
+        QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("Invalid numeric input.") });
+        QCOMPARE(rig.dialogs.shown[0].caption, QStringLiteral("Tempoly"));
+        QVERIFY(runningLook(*rig.form));
+        QVERIFY(!rig.timer1.isEnabled());
+        rig.form->Button1->click();
+        QVERIFY(idle(*rig.form));
+    }
+
+    void editThenSwitch()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        task(QStringLiteral("b"), "2\r\n\r\nb\r\n\r\n");
+        settings("[Set]\r\nLast=a\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.Memo1->setPlainText(QStringLiteral("3\nedited"));
+        QVERIFY(click(form, QStringLiteral("b")));
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("3\r\nedited\r\n"));
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("2\nb\n"));
+        QCOMPARE(readBytes(path("b.lst")), QByteArray("2\r\n\r\nb\r\n\r\n")); // loading writes nothing
+    }
+
+    void failedSaveKeepsTheTab()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        task(QStringLiteral("b"), "2\r\nb\r\n");
+        settings("[Set]\r\nLast=a\r\n");
+        QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.Memo1->setPlainText(QStringLiteral("unsaved"));
+        QVERIFY(!click(form, QStringLiteral("b")));
+        QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
+        QCOMPARE(selected(form), QStringLiteral("a"));
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("unsaved"));
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\na\r\n"));
+    }
+
+    void vanishedTaskFailsToLoad()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        task(QStringLiteral("b"), "2\r\nb\r\n");
+        settings("[Set]\r\nLast=a\r\n");
+        FormRig rig;
+        rig.create();
+        QFile::remove(path("b.lst"));
+        QVERIFY(click(*rig.form, QStringLiteral("b")));
+        QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File not found.") });
+        QCOMPARE(rig.form->Memo1->toPlainText(), QString());
+    }
+
+    void addTask_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("created");
+        QTest::newRow("in the task folder") << QStringLiteral("new.lst") << QStringLiteral("new");
+        QTest::newRow("elsewhere: only the name counts")
+            << QStringLiteral("/tmp/other/new.lst") << QStringLiteral("new");
+        QTest::newRow("no extension") << QStringLiteral("new") << QStringLiteral("new");
+        QTest::newRow("another extension") << QStringLiteral("new.txt") << QStringLiteral("new.txt");
+        QTest::newRow("spaces, & and quotes")
+            << QStringLiteral("早 & \"晚\" 's.lst") << QStringLiteral("早 & \"晚\" 's");
+        QTest::newRow("leading dot") << QStringLiteral(".hidden.lst") << QStringLiteral(".hidden");
+    }
+
+    void addTask()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, created);
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.Memo1->setPlainText(QStringLiteral("1\nkept"));
+        rig.dialogs.saveAnswer = chosen.startsWith(QLatin1Char('/')) ? chosen : m_folder + chosen;
+        form.N4->trigger();
+        QCOMPARE(rig.dialogs.shown[0].text, TaskFolder());
+        QCOMPARE(selected(form), created);
+        QCOMPARE(form.Memo1->toPlainText(), QString());
+        QCOMPARE(readBytes(TaskFilePath(created)), QByteArray());
+        // The edits of the task selected before are kept.
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\nkept\r\n"));
+        // The new task is a task like any other: it runs, switches and saves.
+        form.Memo1->setPlainText(QStringLiteral("0\nx"));
+        QVERIFY(click(form, QStringLiteral("a")));
+        QCOMPARE(readBytes(TaskFilePath(created)), QByteArray("0\r\nx\r\n"));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/other/new.lst")));
+    }
+
+    void addExistingTask()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        FormRig rig;
+        rig.create();
+        rig.dialogs.saveAnswer = QStringLiteral("/elsewhere/a.lst");
+        rig.form->N4->trigger();
+        QCOMPARE(rig.dialogs.shown.last().kind, QStringLiteral("message"));
+        QCOMPARE(rig.dialogs.shown.last().caption, QStringLiteral("Tempoly"));
+        QCOMPARE(rig.dialogs.shown.last().text, QStringLiteral("任务\"a.lst\"已存在!"));
+        QCOMPARE(rig.form->TabControl1->count(), 1);
+    }
+
+    void addCancelledOrFailed()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        FormRig rig;
+        rig.create();
+        rig.form->N4->trigger(); // cancelled
+        QCOMPARE(rig.form->TabControl1->count(), 1);
+        QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
+        rig.dialogs.saveAnswer = m_folder + QStringLiteral("b.lst");
+        rig.form->N4->trigger();
+        QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
+        QCOMPARE(rig.form->TabControl1->count(), 1);
+        QVERIFY(!QFile::exists(path("b.lst")));
+    }
+
+    void deleteTask()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        task(QStringLiteral("b"), "2\r\nb\r\n");
+        settings("[Set]\r\nLast=b\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        rig.dialogs.confirmAnswer = false;
+        form.D1->trigger();
+        QCOMPARE(rig.dialogs.shown[0].caption, QStringLiteral("确认删除"));
+        QCOMPARE(rig.dialogs.shown[0].text, QStringLiteral("真的要删除当前的任务=>b??"));
+        QVERIFY(QFile::exists(path("b.lst")));
+        QCOMPARE(form.TabControl1->count(), 2);
+
+        rig.dialogs.confirmAnswer = true;
+        form.D1->trigger();
+        QVERIFY(!QFile::exists(path("b.lst")));
+        QCOMPARE(tabs(form), QStringList { QStringLiteral("a") });
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("1\na\n"));
+        form.D1->trigger();
+        QCOMPARE(form.TabControl1->count(), 0);
+        QCOMPARE(form.Memo1->toPlainText(), QString());
+        QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.lst") }), QStringList());
+    }
+
+    void undeletableTaskKeepsItsTab()
+    {
+        // A folder named like a task is listed, fails to load and cannot be deleted as a file.
+        QVERIFY(QDir(m_folder).mkpath(QStringLiteral("old.lst/inside")));
+        FormRig rig;
+        rig.create();
+        QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
+        QCOMPARE(tabs(*rig.form), QStringList { QStringLiteral("old") });
+        rig.form->D1->trigger();
+        QCOMPARE(rig.dialogs.errors().size(), 2);
+        QCOMPARE(tabs(*rig.form), QStringList { QStringLiteral("old") });
+    }
+
+    void closeWritesTheSettings()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        task(QStringLiteral("b"), "2\r\nb\r\n");
+        settings("; kept\r\n[Set]\r\nLast=a\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.show();
+        QVERIFY(click(form, QStringLiteral("b")));
+        form.CheckBox1->setChecked(false);
+        form.CheckBox3->setChecked(true);
+        form.Edit1->setText(QStringLiteral("42"));
+        form.Memo1->setPlainText(QStringLiteral("not saved"));
+        form.close(); // the close box: settings yes, editor text no
+        QCOMPARE(settingsFile(), QByteArray("; kept\r\n[Set]\r\nLast=b\r\nMin=1\r\nClose=0\r\n"
+                                            "OnTime=1\r\nDisp=1\r\nTime=42\r\n"));
+        QCOMPARE(readBytes(path("b.lst")), QByteArray("2\r\nb\r\n"));
+    }
+
+    void exitSavesTheEditor()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        FormRig rig;
+        rig.create();
+        rig.form->show();
+        rig.form->Memo1->setPlainText(QStringLiteral("9\nz"));
+        rig.form->E1->trigger();
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("9\r\nz\r\n"));
+        QVERIFY(Application.Terminated());
+    }
+
+    void unwritableSettingsStillClose()
+    {
+        QVERIFY(QDir(m_folder).mkpath(QStringLiteral("Tempoly.ini")));
+        FormRig rig;
+        rig.create();
+        rig.form->show();
+        rig.form->close();
+        QCOMPARE(rig.dialogs.errors(),
+                 QStringList { QStringLiteral("Unable to write to ") + m_folder
+                               + QStringLiteral("Tempoly.ini.") });
+        QVERIFY(!rig.form->isVisible());
+        QVERIFY(Application.Terminated());
+    }
+
+    void failedRegistrationWritesNoSettings()
+    {
+        settings("[Set]\r\nMin=0\r\n");
+        const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+        QDir(applications).removeRecursively();
+        writeBytes(applications, "a file where a folder must be");
+        FormRig rig;
+        rig.create();
+        QFile::remove(applications);
+        QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("Failed to set data for ''") });
+        QCOMPARE(rig.form->TabControl1->count(), 0);
+        rig.form->show();
+        rig.form->close();
+        QCOMPARE(settingsFile(), QByteArray("[Set]\r\nMin=0\r\n"));
+    }
+
+    void lineCountForTheRun_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("one line") << QStringLiteral("5") << 1;
+        QTest::newRow("final line break does not count") << QStringLiteral("5\nx\n") << 2;
+        QTest::newRow("two line breaks") << QStringLiteral("5\nx\n\n") << 3;
+    }
+
+    void lineCountForTheRun()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        FormRig rig;
+        rig.create();
+        rig.form->Memo1->setPlainText(text);
+        QCOMPARE(rig.form->memoLineCount(), lines);
+    }
+
+    void legacyEncodingSurvivesASave()
+    {
+        // "记事本" in code page 936, not valid UTF-8.
+        const QByteArray gbk = "1\r\n\xbc\xc7\xca\xc2\xb1\xbe\r\n";
+        task(QStringLiteral("a"), gbk);
+        task(QStringLiteral("b"), "2\r\nb\r\n");
+        settings("[Set]\r\nLast=a\r\n");
+        FormRig rig;
+        rig.create();
+        QCOMPARE(rig.form->Memo1->toPlainText(), QStringLiteral("1\n记事本\n"));
+        QVERIFY(click(*rig.form, QStringLiteral("b")));
+        QCOMPARE(readBytes(path("a.lst")), gbk + "\r\n");
+    }
+
+    void upDownWritesTheEdit()
+    {
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.Edit1->setText(QStringLiteral("998"));
+        form.Edit1->setFocus();
+        QTest::keyClick(form.Edit1, Qt::Key_Up);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("999"));
+        QTest::keyClick(form.Edit1, Qt::Key_Up); // no wrap-around
+        QCOMPARE(form.Edit1->text(), QStringLiteral("999"));
+        form.Edit1->setText(QStringLiteral("0"));
+        QTest::keyClick(form.Edit1, Qt::Key_Down);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(TestEditor)
+#include "tst_editor.moc"
