@@ -1,0 +1,266 @@
+#include "platform/association.h"
+
+#include "platform/atomicfile.h"
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace Xdg {
+
+namespace {
+
+// A base folder from the environment; a relative one is invalid and is ignored.
+QString baseFolder(const char *variable, const char *fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::homePath() + QLatin1Char('/') + QLatin1String(fallback);
+}
+
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+
+FileUpdate writeFile(const QString &path, const QByteArray &data)
+{
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return FileUpdate::Failed;
+    try {
+        writeFileAtomically(path, data);
+    } catch (const Error &) {
+        // The caller words the failure for the user.
+        return FileUpdate::Failed;
+    }
+    return FileUpdate::Written;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// The executable's path when name is found on PATH.
+QByteArray findProgram(QByteArrayView name)
+{
+    const char *pathVariable = std::getenv("PATH");
+    const QByteArray path
+        = pathVariable ? QByteArray(pathVariable) : "/usr/local/bin:/usr/bin:/bin";
+    for (const QByteArray &folder : path.split(':')) {
+        // An empty entry would mean the current folder, which is no place to look for a tool.
+        if (folder.isEmpty() || folder.front() != '/')
+            continue;
+        const QByteArray candidate = folder + '/' + name.toByteArray();
+        struct stat st;
+        if (::stat(candidate.constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && ::access(candidate.constData(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+QString dataHome()
+{
+    return baseFolder("XDG_DATA_HOME", ".local/share");
+}
+
+QString configHome()
+{
+    return baseFolder("XDG_CONFIG_HOME", ".config");
+}
+
+FileUpdate updateFile(const QString &path, const QByteArray &data)
+{
+    const QFileInfo info(path);
+    // A file of another size cannot hold data; only one of the same size is read to compare.
+    if (info.isFile() && info.size() == data.size() && readFile(path) == data)
+        return FileUpdate::Unchanged;
+    return writeFile(path, data);
+}
+
+FileUpdate setDefaultApplication(
+    const QString &path, QByteArrayView mimeType, QByteArrayView desktopId)
+{
+    const bool exists = QFileInfo::exists(path);
+    QByteArray list;
+    if (exists) {
+        std::optional<QByteArray> old = readFile(path);
+        if (!old)
+            return FileUpdate::Failed;
+        list = std::move(*old);
+    }
+    const QByteArray updated = withDefaultApplication(list, mimeType, desktopId);
+    if (exists && updated == list)
+        return FileUpdate::Unchanged;
+    return writeFile(path, updated);
+}
+
+QByteArray withDefaultApplication(
+    const QByteArray &list, QByteArrayView mimeType, QByteArrayView desktopId)
+{
+    constexpr QByteArrayView group = "[Default Applications]";
+    const QByteArray entry = mimeType.toByteArray() + '=' + desktopId.toByteArray();
+
+    QByteArray result;
+    result.reserve(list.size() + entry.size() + group.size() + 2);
+    bool inGroup = false;
+    bool inFirstGroup = false;
+    bool groupSeen = false;
+    bool done = false;
+    // Where a missing entry goes: behind the first group's last non-blank line.
+    qsizetype insertAt = -1;
+    for (qsizetype pos = 0; pos < list.size();) {
+        qsizetype next = list.indexOf('\n', pos);
+        next = next < 0 ? list.size() : next + 1;
+        const QByteArrayView line = QByteArrayView(list).sliced(pos, next - pos);
+        const QByteArrayView text = trimmed(line.endsWith('\n') ? line.chopped(1) : line);
+        pos = next;
+
+        if (text.startsWith('[')) {
+            inGroup = text == group;
+            inFirstGroup = inGroup && !groupSeen;
+            groupSeen = groupSeen || inGroup;
+        } else if (inGroup) {
+            const qsizetype equals = text.indexOf('=');
+            if (equals >= 0 && trimmed(text.first(equals)) == mimeType) {
+                // The first entry for the type becomes ours; a later one would override it for
+                // some readers, so it goes. Ours ends in LF alone even in a CR LF file: readers
+                // would take a CR for part of the value.
+                if (!done) {
+                    result += entry;
+                    if (line.endsWith('\n'))
+                        result += '\n';
+                    done = true;
+                }
+                continue;
+            }
+        }
+        result += line;
+        if (inFirstGroup && !text.isEmpty())
+            insertAt = result.size();
+    }
+    if (done)
+        return result;
+
+    QByteArray addition;
+    if (insertAt < 0) {
+        insertAt = result.size();
+        addition = group.toByteArray() + '\n';
+    }
+    // The line before may be the file's last, without its line break.
+    if (insertAt > 0 && result[insertAt - 1] != '\n')
+        addition.prepend('\n');
+    addition += entry + '\n';
+    result.insert(insertAt, addition);
+    return result;
+}
+
+QByteArray execArgument(QByteArrayView path)
+{
+    // The Exec rules: inside double quotes, '"', '`', '$' and '\' take a backslash, and a literal
+    // '%' is written "%%".
+    QByteArray quoted = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        else if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+
+    // The string rules of the file come on top, read first: a backslash is doubled again and
+    // control characters are escaped.
+    QByteArray escaped;
+    escaped.reserve(quoted.size() * 2);
+    for (const char c : quoted) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+bool mimeCacheOutdated(const QString &mimeFolder, const QString &packagePath)
+{
+    struct stat cache;
+    struct stat package;
+    const QByteArray cachePath = QFile::encodeName(mimeFolder + QStringLiteral("/mime.cache"));
+    if (::stat(cachePath.constData(), &cache) != 0)
+        return true;
+    if (::stat(QFile::encodeName(packagePath).constData(), &package) != 0)
+        return false;
+    if (package.st_mtim.tv_sec != cache.st_mtim.tv_sec)
+        return package.st_mtim.tv_sec > cache.st_mtim.tv_sec;
+    return package.st_mtim.tv_nsec > cache.st_mtim.tv_nsec;
+}
+
+void updateMimeDatabase(const QString &mimeFolder)
+{
+    const QByteArray program = findProgram("update-mime-database");
+    if (program.isEmpty())
+        return;
+    QByteArray folder = QFile::encodeName(mimeFolder);
+    char *argv[] = { const_cast<char *>("update-mime-database"), folder.data(), nullptr };
+
+    // No shell; the tool gets /dev/null for its standard streams and no other descriptor of ours.
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return;
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(
+            &actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+}
+
+} // namespace Xdg

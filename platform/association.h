@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// The freedesktop files that tie a file type to a program for the current user: shared-mime-info
+// packages, desktop entries, icons and mimeapps.list.
+namespace Xdg {
+
+// $XDG_DATA_HOME and $XDG_CONFIG_HOME, or ~/.local/share and ~/.config when they are unset,
+// empty or relative. No trailing '/'.
+QString dataHome();
+QString configHome();
+
+enum class FileUpdate { Unchanged, Written, Failed };
+
+// Makes the file at path hold data, creating missing folders. A file that already holds exactly
+// data is not written.
+FileUpdate updateFile(const QString &path, const QByteArray &data);
+
+// Makes the [Default Applications] group of the mimeapps.list at path name desktopId for
+// mimeType, creating the file or group when missing. Every other line stays byte for byte.
+FileUpdate setDefaultApplication(
+    const QString &path, QByteArrayView mimeType, QByteArrayView desktopId);
+
+// The text of a mimeapps.list with that change made.
+QByteArray withDefaultApplication(
+    const QByteArray &list, QByteArrayView mimeType, QByteArrayView desktopId);
+
+// path as one quoted argument of a desktop entry's Exec value, escaped for both the Exec rules
+// and the string rules of the file, so that it reaches the program byte for byte.
+QByteArray execArgument(QByteArrayView path);
+
+// Whether the compiled cache of the MIME database folder (…/mime) is missing or older than the
+// package file packagePath.
+bool mimeCacheOutdated(const QString &mimeFolder, const QString &packagePath);
+
+// Runs update-mime-database on the MIME database folder and waits for it. Does nothing when the
+// tool is not on PATH; its output and its failures are not reported.
+void updateMimeDatabase(const QString &mimeFolder);
+
+} // namespace Xdg
