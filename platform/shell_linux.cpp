@@ -1,0 +1,247 @@
+#include "platform/shell.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// Written by the SIGCHLD handler, read by the reaper's notifier. Set once, before the handler is
+// installed, and never changed.
+int g_wakeFd = -1;
+struct sigaction g_previousChildAction;
+
+void onChildSignal(int sig, siginfo_t *info, void *context)
+{
+    const int savedErrno = errno;
+    const char byte = 0;
+    // A full pipe already holds a wake-up; losing this byte loses nothing.
+    [[maybe_unused]] const ssize_t written = ::write(g_wakeFd, &byte, 1);
+    const struct sigaction &previous = g_previousChildAction;
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        if (previous.sa_flags & SA_SIGINFO)
+            previous.sa_sigaction(sig, info, context);
+        else
+            previous.sa_handler(sig);
+    }
+    errno = savedErrno;
+}
+
+// Starts programs detached from us and reaps them when they end, so that none stays a zombie.
+// SIGCHLD wakes a notifier in the application's event loop through a pipe; only our own children
+// are then waited for, by pid: other parts of the process (QProcess, for one) reap theirs
+// themselves. It holds two descriptors however many children are alive. Used from the thread
+// that runs the application's event loop.
+class Spawner
+{
+public:
+    static Spawner &instance()
+    {
+        static Spawner spawner;
+        return spawner;
+    }
+
+    void spawn(const QByteArray &program, const QByteArray &argv0, const QByteArray *argument)
+    {
+        watch();
+        char *argv[] = { const_cast<char *>(argv0.constData()),
+            argument ? const_cast<char *>(argument->constData()) : nullptr, nullptr };
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, program.constData(), &m_actions, &m_attributes, argv, environ) != 0)
+            return;
+        if (!m_autoReaped)
+            m_children.insert(pid);
+        if (!m_notifier && !m_autoReaped)
+            reap(); // No event loop to wake: catch up on the children that ended so far.
+    }
+
+private:
+    Spawner()
+    {
+        // Own session (no controlling terminal, not hung up with ours), default signal mask and
+        // dispositions, and no descriptor beyond 0-2: ours are not all close-on-exec.
+        ::posix_spawnattr_init(&m_attributes);
+        ::posix_spawnattr_setflags(
+            &m_attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        sigset_t set;
+        sigemptyset(&set);
+        ::posix_spawnattr_setsigmask(&m_attributes, &set);
+        sigfillset(&set);
+        ::posix_spawnattr_setsigdefault(&m_attributes, &set);
+        ::posix_spawn_file_actions_init(&m_actions);
+        ::posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+
+        struct sigaction current = {};
+        ::sigaction(SIGCHLD, nullptr, &current);
+        // With SIGCHLD ignored (or SA_NOCLDWAIT) the system reaps every child itself; a handler
+        // of ours would take that away from the rest of the process.
+        m_autoReaped = current.sa_handler == SIG_IGN || (current.sa_flags & SA_NOCLDWAIT);
+        if (m_autoReaped)
+            return;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            m_autoReaped = true; // Cannot reap: at least do not keep a growing list.
+            return;
+        }
+        m_wakeRead = fds[0];
+        g_wakeFd = fds[1];
+        struct sigaction action = {};
+        action.sa_sigaction = onChildSignal;
+        action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
+        sigemptyset(&action.sa_mask);
+        // Held back until the previous handler, which ours calls on, has been stored.
+        sigset_t childSignal, savedMask;
+        sigemptyset(&childSignal);
+        sigaddset(&childSignal, SIGCHLD);
+        ::pthread_sigmask(SIG_BLOCK, &childSignal, &savedMask);
+        ::sigaction(SIGCHLD, &action, &g_previousChildAction);
+        ::pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
+    }
+
+    // The notifier is the application object's child: it needs that object's event loop and
+    // goes away with it.
+    void watch()
+    {
+        if (m_notifier || m_wakeRead < 0)
+            return;
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || app->thread() != QThread::currentThread())
+            return;
+        m_notifier = new QSocketNotifier(m_wakeRead, QSocketNotifier::Read, app);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, app, [this] { reap(); });
+    }
+
+    void reap()
+    {
+        char buffer[64];
+        while (::read(m_wakeRead, buffer, sizeof buffer) > 0) { }
+        // Look at the ended children without reaping them: while the first in line is ours it is
+        // reaped at once, so each ended child costs one call. A child of someone else waiting to
+        // be reaped blocks that path; then every child of ours is asked by pid.
+        for (;;) {
+            siginfo_t info = {};
+            if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+                return;
+            if (!m_children.contains(info.si_pid))
+                break;
+            ::waitpid(info.si_pid, nullptr, WNOHANG);
+            m_children.remove(info.si_pid);
+        }
+        for (auto it = m_children.begin(); it != m_children.end();) {
+            const pid_t ended = ::waitpid(*it, nullptr, WNOHANG);
+            if (ended == *it || (ended < 0 && errno == ECHILD))
+                it = m_children.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    posix_spawnattr_t m_attributes;
+    posix_spawn_file_actions_t m_actions;
+    bool m_autoReaped = false;
+    int m_wakeRead = -1;
+    QPointer<QSocketNotifier> m_notifier;
+    QSet<pid_t> m_children;
+};
+
+bool isExecutableFile(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0;
+}
+
+// The path of the program called name as exec would find it on PATH, or an empty array.
+QByteArray findProgram(const QByteArray &name)
+{
+    const char *env = ::getenv("PATH");
+    const QByteArray searchPath = env ? QByteArray(env) : QByteArrayLiteral("/bin:/usr/bin");
+    for (const QByteArray &folder : searchPath.split(':')) {
+        // An empty entry is the current folder.
+        const QByteArray candidate
+            = (folder.isEmpty() ? QByteArrayLiteral(".") : folder) + '/' + name;
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// An argument ends at a NUL byte: a target holding one is not launched rather than cut short.
+bool isPassable(const QByteArray &target)
+{
+    return !target.isEmpty() && !target.contains('\0');
+}
+
+// xdg-open reads an argument that begins with '-' as an option, and one with a colon as a URL;
+// an absolute path is always the file itself.
+QByteArray asAbsolutePath(const QByteArray &path)
+{
+    if (path.startsWith('/'))
+        return path;
+    char *cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return "./" + path;
+    QByteArray absolute(cwd);
+    ::free(cwd);
+    if (!absolute.endsWith('/'))
+        absolute += '/';
+    return absolute + path;
+}
+
+void openWithXdgOpen(const QByteArray &argument)
+{
+    const QByteArray xdgOpen = findProgram("xdg-open");
+    if (!xdgOpen.isEmpty())
+        Spawner::instance().spawn(xdgOpen, "xdg-open", &argument);
+}
+
+} // namespace
+
+namespace Shell {
+
+void openInBrowser(const QByteArray &address)
+{
+    if (!isPassable(address))
+        return;
+    for (const char *browser : { "x-www-browser", "sensible-browser", "xdg-open" }) {
+        const QByteArray program = findProgram(browser);
+        if (!program.isEmpty()) {
+            Spawner::instance().spawn(program, browser, &address);
+            return;
+        }
+    }
+}
+
+void openDefault(const QByteArray &target)
+{
+    if (!isPassable(target))
+        return;
+    // A name with a slash is a path (relative ones from our current folder); a bare name is
+    // looked up on PATH as exec would.
+    const QByteArray program = target.contains('/')
+        ? (isExecutableFile(target) ? target : QByteArray())
+        : findProgram(target);
+    if (!program.isEmpty()) {
+        Spawner::instance().spawn(program, target, nullptr);
+        return;
+    }
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0)
+        openWithXdgOpen(asAbsolutePath(target));
+    else
+        openWithXdgOpen(target);
+}
+
+} // namespace Shell
