@@ -25,5 +25,6 @@ Settings ReadSettings();
 bool ReadDisp();
 
 // Writes Min, Close, OnTime, Disp and Time, then Last when a task name is given.
-// Throws Error("Unable to write to <path>") when a write is refused; later keys are not written.
+// Throws Error("Unable to write to <path>") when a write is refused, and for a task name holding
+// a CR or LF, which would add lines of its own to the file; later keys are not written.
 void WriteSettings(const Settings &settings, const std::optional<QString> &last);
