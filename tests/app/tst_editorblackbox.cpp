@@ -1,0 +1,129 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The built editor under a real display and window manager, driven through the keyboard as a
+// user would: add a task, write it, switch tabs, run it and leave. Needs a display (xvfb-run)
+// and xdotool.
+class TestEditorBlackBox : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QProcess m_windowManager;
+
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    static QByteArray xdotool(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        process.waitForFinished(20'000);
+        return process.readAllStandardOutput().trimmed();
+    }
+    static void keys(const QStringList &keys)
+    {
+        for (const QString &key : keys)
+            xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs a display: run under xvfb-run");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool");
+        if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+            m_windowManager.start(QStringLiteral("openbox"), {});
+            m_windowManager.waitForStarted();
+        }
+        m_folder = m_dir.filePath(QStringLiteral("program"));
+        QDir().mkpath(m_folder);
+        QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), m_folder + "/tempoly"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_windowManager.state() != QProcess::NotRunning) {
+            m_windowManager.terminate();
+            m_windowManager.waitForFinished();
+        }
+    }
+
+    void addWriteSwitchRunAndLeave()
+    {
+        const QString log = m_dir.filePath(QStringLiteral("ran.log"));
+        const QString stub = m_dir.filePath(QStringLiteral("stub"));
+        write(stub, "#!/bin/sh\necho ran >> '" + log.toUtf8() + "'\n");
+        QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(m_folder + "/a.lst", "5\r\nfoo\r\n");
+        write(m_folder + "/Tempoly.ini", "[Set]\r\nMin=0\r\nClose=0\r\n");
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(env);
+        program.start(m_folder + "/tempoly", {});
+        QVERIFY(program.waitForStarted());
+
+        const QByteArray window =
+            xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Tempoly v1.22$" });
+        QVERIFY(!window.isEmpty());
+        xdotool({ "windowactivate", "--sync", QString::fromUtf8(window.split('\n').first()) });
+
+        // Ctrl+J: the save dialog opens in the program's folder; a name without extension.
+        keys({ "ctrl+j" });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            xdotool({ "getactivewindow" }) != window.split('\n').first(), 10'000);
+        xdotool({ "type", "--delay", "20", "new" });
+        keys({ "Return" });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder + "/new.lst"), 10'000);
+        QCOMPARE(read(m_folder + "/new.lst"), QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({ "getactivewindow" }), window.split('\n').first(),
+                                  10'000);
+
+        // Tab through to the editor and write the task.
+        for (int i = 0; i < 9; ++i)
+            keys({ "Tab" });
+        xdotool({ "type", "--delay", "10", "0" });
+        keys({ "Return" });
+        xdotool({ "type", "--delay", "10", stub });
+
+        // Shift+Tab to the tabs, then to the other task: the new task is saved.
+        keys({ "shift+Tab", "Left" });
+        QTRY_COMPARE_WITH_TIMEOUT(read(m_folder + "/new.lst"), "0\r\n" + stub.toUtf8() + "\r\n",
+                                  10'000);
+        // Adding saved the task selected before, as it stood in the editor.
+        QCOMPARE(read(m_folder + "/a.lst"), QByteArray("5\r\nfoo\r\n\r\n"));
+
+        // Back to the new task and run it.
+        keys({ "Right", "ctrl+r" });
+        QTRY_COMPARE_WITH_TIMEOUT(read(log), QByteArray("ran\n"), 10'000);
+
+        // Leave with Ctrl+Q: the editor's text and the settings are saved.
+        keys({ "ctrl+q" });
+        QVERIFY(program.waitForFinished(10'000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(read(m_folder + "/new.lst"), "0\r\n" + stub.toUtf8() + "\r\n\r\n");
+        const QByteArray settings = read(m_folder + "/Tempoly.ini");
+        QVERIFY2(settings.contains("Last=new\r\n"), settings.constData());
+        QVERIFY(settings.contains("Close=0\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEditorBlackBox)
+#include "tst_editorblackbox.moc"
