@@ -1,0 +1,279 @@
+#include "storage/taskfile.h"
+
+#include "platform/atomicfile.h"
+#include "platform/error.h"
+
+#include <algorithm>
+#include <cstring>
+
+// Every reader takes the whole file into memory and walks it once with plain pointers into the
+// bytes. Nothing is allocated per line: the targets share the file's buffer, and the line reader
+// copies runs of lines at a time, or nothing at all when the file needs no change.
+
+namespace {
+
+// The part of the file that the readers see: nothing after the first 0x1A is ever read.
+QByteArrayView taskBytes(const QByteArray &data)
+{
+    const qsizetype eof = data.indexOf('\x1a');
+    return eof < 0 ? QByteArrayView(data) : QByteArrayView(data).first(eof);
+}
+
+// The CR that ends the line starting at p, or end.
+const char *lineEnd(const char *p, const char *end)
+{
+    const void *cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
+    return cr ? static_cast<const char *>(cr) : end;
+}
+
+// Steps over the line break at p (a CR and one LF right behind it), if any.
+const char *skipBreak(const char *p, const char *end)
+{
+    if (p < end) {
+        ++p;
+        if (p < end && *p == '\n')
+            ++p;
+    }
+    return p;
+}
+
+const char *nextLine(const char *p, const char *end)
+{
+    return skipBreak(lineEnd(p, end), end);
+}
+
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// The bytes from begin to end of buffer as a QByteArray that shares buffer's memory instead of
+// copying it. The byte at end must be '\0', as every QByteArray ends in one. The slice is
+// copied before any change (its memory is shared), so it never touches its neighbours.
+QByteArray sharedSlice(QByteArray &buffer, const char *begin, const char *end)
+{
+    QByteArray::DataPointer &whole = buffer.data_ptr();
+    if (begin == end || !whole.d_ptr())
+        return QByteArray(begin, end - begin);
+    Q_ASSERT(*end == '\0');
+    whole.d_ptr()->ref();
+    return QByteArray(
+        QByteArray::DataPointer(whole.d_ptr(), const_cast<char *>(begin), end - begin));
+}
+
+// Stores into the caller's array from index 0 on. An array too small is grown in doubling steps
+// and cut back to the items stored when the reading ends, thrown or not; elements beyond them
+// stay as they were.
+template<typename T> class ItemSlots
+{
+public:
+    explicit ItemSlots(QList<T> &list)
+        : m_list(list)
+        , m_keep(list.size())
+        , m_slots(list.data())
+    { }
+    ~ItemSlots()
+    {
+        if (m_list.size() > m_keep)
+            m_list.resize(m_keep);
+    }
+    ItemSlots(const ItemSlots &) = delete;
+    ItemSlots &operator=(const ItemSlots &) = delete;
+
+    void store(qsizetype index, T value)
+    {
+        if (index >= m_list.size()) {
+            m_list.resize(std::max<qsizetype>(64, index * 2));
+            m_slots = m_list.data();
+        }
+        m_slots[index] = std::move(value);
+        m_keep = std::max(m_keep, index + 1);
+    }
+
+private:
+    QList<T> &m_list;
+    qsizetype m_keep;
+    T *m_slots;
+};
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool parseDecimal(const char *p, const char *end, bool negative, qint32 &value)
+{
+    if (p == end)
+        return false;
+    // The token holds at most 32 digits, so stop as soon as the value leaves the range.
+    const qint64 limit = negative ? 2147483648LL : 2147483647LL;
+    qint64 result = 0;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        result = result * 10 + (*p - '0');
+        if (result > limit)
+            return false;
+    }
+    value = static_cast<qint32>(negative ? -result : result);
+    return true;
+}
+
+bool parseHex(const char *p, const char *end, qint32 &value)
+{
+    if (p == end)
+        return false;
+    // Leading zeros do not count against the eight digits of a 32-bit pattern.
+    while (p < end && *p == '0')
+        ++p;
+    if (end - p > 8)
+        return false;
+    quint32 result = 0;
+    for (; p < end; ++p) {
+        const int digit = hexDigit(*p);
+        if (digit < 0)
+            return false;
+        result = result << 4 | static_cast<quint32>(digit);
+    }
+    // Taken as the bit pattern: eight F digits are -1.
+    value = static_cast<qint32>(result);
+    return true;
+}
+
+} // namespace
+
+bool parseDelayToken(QByteArrayView token, qint32 &value)
+{
+    const char *p = token.begin();
+    const char *end = token.end();
+    if (p == end)
+        return false;
+    // A sign is followed by decimal digits only: "-$10" is no number.
+    if (*p == '+' || *p == '-')
+        return parseDecimal(p + 1, end, *p == '-', value);
+    if (*p == '$' || *p == 'x' || *p == 'X')
+        return parseHex(p + 1, end, value);
+    if (*p == '0' && end - p >= 2 && (p[1] == 'x' || p[1] == 'X'))
+        return parseHex(p + 2, end, value);
+    // Leading zeros are decimal too, never octal.
+    return parseDecimal(p, end, false, value);
+}
+
+int ReadTaskItems(const QString &path, QList<qint32> &delays, QList<QByteArray> &targets)
+{
+    QByteArray data = readWholeFile(path);
+    const qsizetype size = taskBytes(data).size();
+    if (size == 0)
+        return 0;
+    // The buffer is ours alone: the CR (or 0x1A) behind each target becomes the '\0' that ends
+    // the target's slice.
+    char *const base = data.data();
+    base[size] = '\0';
+    const char *p = base;
+    const char *const end = base + size;
+
+    ItemSlots<qint32> delaySlots(delays);
+    ItemSlots<QByteArray> targetSlots(targets);
+    int index = 0;
+    while (p < end) {
+        // The delay: blank bytes, whole blank lines included, come before the number. Running
+        // out of bytes while skipping them gives a delay of 0.
+        while (p < end && isBlank(*p))
+            ++p;
+        qint32 delay = 0;
+        bool valid = true;
+        if (p < end) {
+            const char *const start = p;
+            const char *const limit = start + std::min<qsizetype>(32, end - start);
+            while (p < limit && !isBlank(*p))
+                ++p;
+            valid = parseDelayToken(QByteArrayView(start, p - start), delay);
+        }
+        // Whatever follows the number on its line is ignored; a bad number stops the reading
+        // only once its line is behind.
+        p = nextLine(p, end);
+        if (!valid)
+            throw Error("Invalid numeric input");
+        delaySlots.store(index, delay);
+
+        // The target: the whole next line as written, empty at the end of the file.
+        const char *const targetEnd = lineEnd(p, end);
+        const char *const next = skipBreak(targetEnd, end);
+        base[targetEnd - base] = '\0';
+        targetSlots.store(index, sharedSlice(data, p, targetEnd));
+        p = next;
+        ++index;
+    }
+    return index;
+}
+
+int CountTaskItems(const QString &path)
+{
+    const QByteArray data = readWholeFile(path);
+    const QByteArrayView bytes = taskBytes(data);
+    const char *p = bytes.begin();
+    const char *const end = bytes.end();
+
+    int count = 0;
+    while (p < end) {
+        p = nextLine(nextLine(p, end), end);
+        ++count;
+    }
+    return count;
+}
+
+void LoadTaskText(const QString &path, QByteArray &text)
+{
+    const QByteArray data = readWholeFile(path);
+    const QByteArrayView bytes = taskBytes(data);
+    const char *p = bytes.begin();
+    const char *const end = bytes.end();
+
+    // Lines that already end in CR LF are copied as they stand, a run of them at a time; an empty
+    // line is dropped, and a line that ends in a lone CR or at the end of the file gets its CR LF.
+    const char *run = p;
+    auto flush = [&](const char *runEnd) {
+        if (run == bytes.begin())
+            text.reserve(text.size() + bytes.size() + 2);
+        text.append(run, runEnd - run);
+    };
+    while (p < end) {
+        const char *const eol = lineEnd(p, end);
+        if (eol == p) {
+            flush(p);
+            p = skipBreak(p, end);
+            run = p;
+        } else if (eol + 1 < end && eol[1] == '\n') {
+            p = eol + 2;
+        } else {
+            flush(eol);
+            text.append("\r\n", 2);
+            p = skipBreak(eol, end);
+            run = p;
+        }
+    }
+    if (run == bytes.begin() && p == end && bytes.size() == data.size()) {
+        // Every line ends in CR LF and none is empty: the text is the file as it stands.
+        if (text.isEmpty())
+            text = data;
+        else
+            text.append(data);
+    } else if (p > run) {
+        text.append(run, p - run);
+    }
+}
+
+void SaveTaskText(const QString &path, const QByteArray &text)
+{
+    QByteArray data;
+    data.reserve(text.size() + 2);
+    data.append(text);
+    data.append("\r\n", 2);
+    writeFileAtomically(path, data);
+}

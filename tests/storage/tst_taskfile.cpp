@@ -1,0 +1,470 @@
+#include "platform/error.h"
+#include "storage/taskfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Delays = QList<qint32>;
+using Targets = QList<QByteArray>;
+
+// The byte rules of the task file, fed to the readers as small literal files.
+class TestTaskFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString fixture(const QByteArray &bytes, const QString &name = QStringLiteral("task.lst"))
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write fixture %s", qPrintable(path));
+        file.write(bytes);
+        return path;
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    // The text of the Error that call throws, or "<no error>".
+    static QString errorOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const Error &error) {
+            return error.text();
+        }
+        return QStringLiteral("<no error>");
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void readsItems_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Delays>("delays");
+        QTest::addColumn<Targets>("targets");
+
+        const QByteArray longTarget = "C:\\" + QByteArray(300, 'x') + ".exe";
+
+        QTest::newRow("empty file") << QByteArray() << Delays {} << Targets {};
+        QTest::newRow("one pair") << QByteArray("5\r\nnotepad\r\n") << Delays { 5 }
+                                  << Targets { "notepad" };
+        QTest::newRow("only CR LF") << QByteArray("\r\n") << Delays { 0 } << Targets { "" };
+        QTest::newRow("saved after loading: empty last line")
+            << QByteArray("5\r\na\r\n\r\n") << Delays { 5, 0 } << Targets { "a", "" };
+        QTest::newRow("last delay without its target")
+            << QByteArray("5\r\na\r\n7\r\n") << Delays { 5, 7 } << Targets { "a", "" };
+        QTest::newRow("last target without a break")
+            << QByteArray("5\r\na\r\n7\r\nb") << Delays { 5, 7 } << Targets { "a", "b" };
+        QTest::newRow("blanks at the end are one more item")
+            << QByteArray("5\r\na\r\n \t ") << Delays { 5, 0 } << Targets { "a", "" };
+        QTest::newRow("words after the number")
+            << QByteArray("5 seconds\r\na\r\n") << Delays { 5 } << Targets { "a" };
+        QTest::newRow("blank lines between items")
+            << QByteArray("5\r\na\r\n\r\n \t\r\n\n\x01\r\n7\r\nb\r\n") << Delays { 5, 7 }
+            << Targets { "a", "b" };
+        QTest::newRow("control bytes in front of the number")
+            << QByteArray("\t\x01\x1f\x20-3\r\na\r\n") << Delays { -3 } << Targets { "a" };
+        QTest::newRow("hex delay") << QByteArray("$FFFFFFFF\r\na\r\nx1e\r\nb\r\n")
+                                   << Delays { -1, 30 } << Targets { "a", "b" };
+        QTest::newRow("target kept exactly as written")
+            << QByteArray("1\r\n  C:\\my tools\\a.exe  \t\r\n") << Delays { 1 }
+            << Targets { "  C:\\my tools\\a.exe  \t" };
+        QTest::newRow("target with high bytes")
+            << QByteArray("1\r\n\xbc\xc7\xca\xc2\xb1\xbe\r\n") << Delays { 1 }
+            << Targets { "\xbc\xc7\xca\xc2\xb1\xbe" };
+        QTest::newRow("target longer than 255 bytes")
+            << QByteArray("1\r\n" + longTarget + "\r\n2\r\nb\r\n") << Delays { 1, 2 }
+            << Targets { longTarget, "b" };
+        QTest::newRow("lone LF does not end a line")
+            << QByteArray("5\r\na\nb\r\n") << Delays { 5 } << Targets { "a\nb" };
+        QTest::newRow("LF-only file is one line")
+            << QByteArray("5\nnotepad\n10\ncalc\n") << Delays { 5 } << Targets { "" };
+        QTest::newRow("rest of the delay line skipped up to its CR")
+            << QByteArray("5 a\nb\r\nt\r\n") << Delays { 5 } << Targets { "t" };
+        QTest::newRow("lone CR ends a line")
+            << QByteArray("5\rfoo\r7\rbar") << Delays { 5, 7 } << Targets { "foo", "bar" };
+        QTest::newRow("only one LF belongs to the break")
+            << QByteArray("5\r\n\na\r\n") << Delays { 5 } << Targets { "\na" };
+        QTest::newRow("Ctrl-Z after an item ends the file") << QByteArray("5\r\na\r\n\x1a"
+                                                                          "7\r\nb\r\n")
+                                                            << Delays { 5 } << Targets { "a" };
+        QTest::newRow("Ctrl-Z inside a target") << QByteArray("5\r\nab\x1a"
+                                                              "cd\r\n9\r\nz\r\n")
+                                                << Delays { 5 } << Targets { "ab" };
+        QTest::newRow("Ctrl-Z right behind the number")
+            << QByteArray("5\x1a\r\na\r\n") << Delays { 5 } << Targets { "" };
+        QTest::newRow("Ctrl-Z first") << QByteArray("\x1a"
+                                                    "5\r\na\r\n")
+                                      << Delays {} << Targets {};
+        QTest::newRow("Ctrl-Z after blanks") << QByteArray("5\r\na\r\n \r\n\x1a"
+                                                           "bad\r\n")
+                                             << Delays { 5, 0 } << Targets { "a", "" };
+        QTest::newRow("32 zeros, then more digits")
+            << QByteArray(QByteArray(32, '0') + "12345678\r\na\r\n") << Delays { 0 }
+            << Targets { "a" };
+        QTest::newRow("token cut after 32 bytes, rest of the line skipped") << QByteArray(
+            QByteArray(31, '0') + "7junk more\r\na\r\n") << Delays { 7 } << Targets { "a" };
+    }
+
+    void readsItems()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Delays, delays);
+        QFETCH(Targets, targets);
+        const QString path = fixture(file);
+
+        Delays readDelays;
+        Targets readTargets;
+        const int count = ReadTaskItems(path, readDelays, readTargets);
+        QCOMPARE(count, delays.size());
+        QCOMPARE(readDelays, delays);
+        QCOMPARE(readTargets, targets);
+        // The counting pass never promises fewer items than the entry reader finds.
+        QVERIFY2(CountTaskItems(path) >= count, qPrintable(QString::number(CountTaskItems(path))));
+    }
+
+    void storesIntoTheCallersArrays()
+    {
+        const QString path = fixture("5\r\na\r\n6\r\nb\r\n");
+
+        // Stored from index 0 on; what lies beyond the items stays as it was.
+        Delays delays { -9, -9, -9 };
+        Targets targets { "old", "old", "old" };
+        QCOMPARE(ReadTaskItems(path, delays, targets), 2);
+        QCOMPARE(delays, (Delays { 5, 6, -9 }));
+        QCOMPARE(targets, (Targets { "a", "b", "old" }));
+
+        // Arrays too small for the file grow.
+        Delays shortDelays { -9 };
+        Targets noTargets;
+        QCOMPARE(ReadTaskItems(path, shortDelays, noTargets), 2);
+        QCOMPARE(shortDelays, (Delays { 5, 6 }));
+        QCOMPARE(noTargets, (Targets { "a", "b" }));
+
+        // They hold the items read when a bad delay stops the reading, and no more.
+        Delays grownDelays;
+        Targets grownTargets;
+        QVERIFY_THROWS_EXCEPTION(
+            Error, ReadTaskItems(fixture("5\r\na\r\nbad\r\n"), grownDelays, grownTargets));
+        QCOMPARE(grownDelays, Delays { 5 });
+        QCOMPARE(grownTargets, Targets { "a" });
+    }
+
+    void targetsStandAlone()
+    {
+        Delays delays;
+        Targets targets;
+        QCOMPARE(ReadTaskItems(fixture("1\r\nab\r\n2\r\ncd\x1a"
+                                       "ef\r\n"),
+                     delays, targets),
+            2);
+        // Each target is a string of its own, ended by a NUL like any other, whatever the
+        // other targets or the file go through afterwards.
+        for (const QByteArray &target : targets)
+            QCOMPARE(qstrlen(target.constData()), size_t(target.size()));
+        targets[0].append("XYZ");
+        targets[1].data()[0] = 'Q';
+        QCOMPARE(targets, (Targets { "abXYZ", "Qd" }));
+        Targets copy = targets;
+        targets.clear();
+        copy[1].prepend("P");
+        QCOMPARE(copy, (Targets { "abXYZ", "PQd" }));
+    }
+
+    void badDelayStopsAfterTheItemsBefore_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Delays>("delays");
+        QTest::addColumn<Targets>("targets");
+
+        QTest::newRow("a word") << QByteArray("rem 5\r\na\r\n") << Delays { -9, -9 }
+                                << Targets { "old", "old" };
+        QTest::newRow("after one item") << QByteArray("5\r\na\r\nsix\r\nb\r\n7\r\nc\r\n")
+                                        << Delays { 5, -9 } << Targets { "a", "old" };
+        QTest::newRow("blank line between delay and target")
+            << QByteArray("5\r\n\r\nC:\\a.exe\r\n") << Delays { 5, -9 } << Targets { "", "old" };
+        QTest::newRow("CR CR: the second CR starts an empty target")
+            << QByteArray("5\r\r\nfoo\r\n") << Delays { 5, -9 } << Targets { "", "old" };
+        QTest::newRow("out of range")
+            << QByteArray("2147483648\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
+        QTest::newRow("40 digits whose first 32 overflow")
+            << QByteArray("1\r\na\r\n1234567890123456789012345678901234567890\r\nb\r\n")
+            << Delays { 1, -9 } << Targets { "a", "old" };
+        QTest::newRow("sign before prefix")
+            << QByteArray("-$10\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
+        QTest::newRow("number glued to a high byte")
+            << QByteArray("5\xa1\xa1\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
+    }
+
+    void badDelayStopsAfterTheItemsBefore()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Delays, delays);
+        QFETCH(Targets, targets);
+        const QString path = fixture(file);
+
+        Delays readDelays { -9, -9 };
+        Targets readTargets { "old", "old" };
+        QCOMPARE(errorOf([&] { ReadTaskItems(path, readDelays, readTargets); }),
+            QStringLiteral("Invalid numeric input"));
+        QCOMPARE(readDelays, delays);
+        QCOMPARE(readTargets, targets);
+    }
+
+    void parsesDelayTokens_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint32>("value");
+
+        QTest::newRow("5") << QByteArray("5") << true << 5;
+        QTest::newRow("+5") << QByteArray("+5") << true << 5;
+        QTest::newRow("-3") << QByteArray("-3") << true << -3;
+        QTest::newRow("-0") << QByteArray("-0") << true << 0;
+        QTest::newRow("010 is decimal") << QByteArray("010") << true << 10;
+        QTest::newRow("largest") << QByteArray("2147483647") << true << 2147483647;
+        QTest::newRow("smallest") << QByteArray("-2147483648") << true << qint32(-2147483647 - 1);
+        QTest::newRow("largest with leading zeros")
+            << QByteArray("0000000000002147483647") << true << 2147483647;
+        QTest::newRow("32 zeros") << QByteArray(32, '0') << true << 0;
+        QTest::newRow("$1E") << QByteArray("$1E") << true << 30;
+        QTest::newRow("x1e") << QByteArray("x1e") << true << 30;
+        QTest::newRow("X1E") << QByteArray("X1E") << true << 30;
+        QTest::newRow("0x1E") << QByteArray("0x1E") << true << 30;
+        QTest::newRow("0X1E") << QByteArray("0X1E") << true << 30;
+        QTest::newRow("$FFFFFFFF is -1") << QByteArray("$FFFFFFFF") << true << -1;
+        QTest::newRow("$80000000") << QByteArray("$80000000") << true << qint32(-2147483647 - 1);
+        QTest::newRow("$7fffffff") << QByteArray("$7fffffff") << true << 2147483647;
+        QTest::newRow("$0") << QByteArray("$0") << true << 0;
+        QTest::newRow("hex zeros beyond eight digits")
+            << QByteArray("0x0000000000FFFFFFFE") << true << -2;
+
+        QTest::newRow("2147483648") << QByteArray("2147483648") << false << 0;
+        QTest::newRow("-2147483649") << QByteArray("-2147483649") << false << 0;
+        QTest::newRow("32 nines") << QByteArray(32, '9') << false << 0;
+        QTest::newRow("nine hex digits") << QByteArray("$100000000") << false << 0;
+        QTest::newRow("empty") << QByteArray() << false << 0;
+        QTest::newRow("+") << QByteArray("+") << false << 0;
+        QTest::newRow("-") << QByteArray("-") << false << 0;
+        QTest::newRow("$") << QByteArray("$") << false << 0;
+        QTest::newRow("x") << QByteArray("x") << false << 0;
+        QTest::newRow("0x") << QByteArray("0x") << false << 0;
+        QTest::newRow("-$10") << QByteArray("-$10") << false << 0;
+        QTest::newRow("+0x10") << QByteArray("+0x10") << false << 0;
+        QTest::newRow("00x1") << QByteArray("00x1") << false << 0;
+        QTest::newRow("$$1") << QByteArray("$$1") << false << 0;
+        QTest::newRow("0x-1") << QByteArray("0x-1") << false << 0;
+        QTest::newRow("$1G") << QByteArray("$1G") << false << 0;
+        QTest::newRow("1E decimal") << QByteArray("1E") << false << 0;
+        QTest::newRow("5s") << QByteArray("5s") << false << 0;
+        QTest::newRow("rem") << QByteArray("rem") << false << 0;
+        QTest::newRow("--5") << QByteArray("--5") << false << 0;
+        QTest::newRow("1.5") << QByteArray("1.5") << false << 0;
+        QTest::newRow("full-width digit")
+            << QByteArray("\xa3\xb5") << false << 0; // "５" in code page 936
+    }
+
+    void parsesDelayTokens()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(bool, valid);
+        QFETCH(qint32, value);
+
+        qint32 parsed = 12345;
+        QCOMPARE(parseDelayToken(token, parsed), valid);
+        if (valid)
+            QCOMPARE(parsed, value);
+    }
+
+    void countsLinePairs_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("empty file") << QByteArray() << 0;
+        QTest::newRow("only CR LF") << QByteArray("\r\n") << 1;
+        QTest::newRow("one pair") << QByteArray("5\r\na\r\n") << 1;
+        QTest::newRow("one pair and an empty line") << QByteArray("5\r\na\r\n\r\n") << 2;
+        QTest::newRow("three lines, last unended") << QByteArray("5\r\na\r\n7") << 2;
+        QTest::newRow("blank lines count") << QByteArray("\r\n\r\n\r\n\r\n") << 2;
+        QTest::newRow("lone CRs end lines") << QByteArray("a\rb\rc\r") << 2;
+        QTest::newRow("lone LFs do not") << QByteArray("5\na\n7\nb\n") << 1;
+        QTest::newRow("Ctrl-Z ends the file") << QByteArray("5\r\na\r\n\x1a"
+                                                            "7\r\nb\r\n")
+                                              << 1;
+        QTest::newRow("Ctrl-Z first") << QByteArray("\x1a\r\n") << 0;
+    }
+
+    void countsLinePairs()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, count);
+        QCOMPARE(CountTaskItems(fixture(file)), count);
+    }
+
+    void loadsText_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("empty file") << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("pairs as written") << QByteArray("5\r\na\r\n6\r\nb\r\n") << QByteArray()
+                                          << QByteArray("5\r\na\r\n6\r\nb\r\n");
+        QTest::newRow("appends a file that needs no change") << QByteArray(
+            "6\r\nb\r\n") << QByteArray("5\r\na\r\n") << QByteArray("5\r\na\r\n6\r\nb\r\n");
+        QTest::newRow("lines needing no change, then Ctrl-Z") << QByteArray(
+            "5\r\na\r\n\x1a"
+            "6\r\nb\r\n") << QByteArray() << QByteArray("5\r\na\r\n");
+        QTest::newRow("appends to the text") << QByteArray("6\r\nb") << QByteArray("5\r\na\r\n")
+                                             << QByteArray("5\r\na\r\n6\r\nb\r\n");
+        QTest::newRow("empty lines dropped")
+            << QByteArray("\r\n5\r\n\r\n\r\na\r\n\r\n") << QByteArray() << QByteArray("5\r\na\r\n");
+        QTest::newRow("only empty lines")
+            << QByteArray("\r\n\r\n\r") << QByteArray() << QByteArray();
+        QTest::newRow("a line of spaces stays")
+            << QByteArray("5\r\n   \r\na\r\n") << QByteArray() << QByteArray("5\r\n   \r\na\r\n");
+        QTest::newRow("last line gets its CR LF")
+            << QByteArray("5\r\na") << QByteArray() << QByteArray("5\r\na\r\n");
+        QTest::newRow("lone CR becomes CR LF")
+            << QByteArray("5\ra\r") << QByteArray() << QByteArray("5\r\na\r\n");
+        QTest::newRow("CR CR LF: the empty line between goes")
+            << QByteArray("5\r\r\na") << QByteArray() << QByteArray("5\r\na\r\n");
+        QTest::newRow("lone LF stays inside its line")
+            << QByteArray("5\na\r\n\n") << QByteArray() << QByteArray("5\na\r\n\n\r\n");
+        QTest::newRow("Ctrl-Z ends the file") << QByteArray("5\r\nab\x1a"
+                                                            "cd\r\n")
+                                              << QByteArray() << QByteArray("5\r\nab\r\n");
+    }
+
+    void loadsText()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+
+        QByteArray text = before;
+        LoadTaskText(fixture(file), text);
+        QCOMPARE(text, after);
+    }
+
+    void savesTextWithClosingBreak_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("file");
+
+        QTest::newRow("empty text") << QByteArray() << QByteArray("\r\n");
+        QTest::newRow("text as the editor holds it")
+            << QByteArray("5\r\na\r\n6\r\nb") << QByteArray("5\r\na\r\n6\r\nb\r\n");
+        QTest::newRow("text ending in CR LF")
+            << QByteArray("5\r\na\r\n") << QByteArray("5\r\na\r\n\r\n");
+        QTest::newRow("bytes untouched")
+            << QByteArray("\x00\x1a\n\xff", 4) << QByteArray("\x00\x1a\n\xff\r\n", 6);
+    }
+
+    void savesTextWithClosingBreak()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, file);
+
+        // Over a longer file, which must not leave its tail behind.
+        const QString path = fixture(QByteArray(1000, 'z'));
+        SaveTaskText(path, text);
+        QCOMPARE(contents(path), file);
+    }
+
+    void loadedTextSavedGivesAnEmptyLastItem()
+    {
+        const QString path = fixture("5\r\nnotepad\r\n\r\n10\r\ncalc");
+        QByteArray text;
+        LoadTaskText(path, text);
+        SaveTaskText(path, text);
+        QCOMPARE(contents(path), QByteArray("5\r\nnotepad\r\n10\r\ncalc\r\n\r\n"));
+
+        Delays delays;
+        Targets targets;
+        QCOMPARE(ReadTaskItems(path, delays, targets), 3);
+        QCOMPARE(delays, (Delays { 5, 10, 0 }));
+        QCOMPARE(targets, (Targets { "notepad", "calc", "" }));
+    }
+
+    void saveCreatesAndKeepsPermissions()
+    {
+        const QString created = m_dir.filePath(QStringLiteral("new.lst"));
+        QFile::remove(created);
+        SaveTaskText(created, "1\r\na");
+        QCOMPARE(contents(created), QByteArray("1\r\na\r\n"));
+
+        const QString path = fixture("old\r\n", QStringLiteral("private.lst"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        SaveTaskText(path, "new");
+        QCOMPARE(contents(path), QByteArray("new\r\n"));
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    }
+
+    void saveRefusesReadOnlyFile()
+    {
+        const QString path = fixture("5\r\nkeep\r\n", QStringLiteral("readonly.lst"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        QCOMPARE(
+            errorOf([&] { SaveTaskText(path, "changed"); }), QStringLiteral("File access denied"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        QCOMPARE(contents(path), QByteArray("5\r\nkeep\r\n"));
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(m_dir.path())
+                     .entryList({ QStringLiteral(".readonly*") }, QDir::Hidden | QDir::Files),
+            QStringList());
+    }
+
+    void saveIntoMissingFolder()
+    {
+        QCOMPARE(errorOf([&] { SaveTaskText(m_dir.filePath(QStringLiteral("none/a.lst")), "x"); }),
+            QStringLiteral("Invalid filename"));
+    }
+
+    void readersReportFileErrors_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("missing file")
+            << QStringLiteral("missing.lst") << QStringLiteral("File not found");
+        QTest::newRow("missing folder")
+            << QStringLiteral("none/missing.lst") << QStringLiteral("Invalid filename");
+        QTest::newRow("a folder") << QStringLiteral("folder.lst")
+                                  << QStringLiteral("File access denied");
+    }
+
+    void readersReportFileErrors()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.lst")));
+        const QString path = m_dir.filePath(name);
+
+        Delays delays;
+        Targets targets;
+        QCOMPARE(errorOf([&] { ReadTaskItems(path, delays, targets); }), error);
+        QCOMPARE(errorOf([&] { CountTaskItems(path); }), error);
+        QByteArray text("kept");
+        QCOMPARE(errorOf([&] { LoadTaskText(path, text); }), error);
+        QCOMPARE(text, QByteArray("kept"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTaskFile)
+#include "tst_taskfile.moc"
