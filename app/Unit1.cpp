@@ -297,6 +297,7 @@ void TForm1::createControls()
     // it for a new line, and on another button, which it presses instead.
     for (const QKeySequence &key : { QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) }) {
         auto *shortcut = new QShortcut(key, this);
+        m_enterKeys.append(shortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
             auto *button = qobject_cast<QPushButton *>(focusWidget());
             (button ? button : Button1)->click();
@@ -367,8 +368,11 @@ void TForm1::FormCreate()
                    | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Application.Title += runningSuffix;
     setWindowTitle(windowTitle() + runningSuffix);
+    // The editor's controls stay out of reach: no menu, and Enter presses nothing.
     menuBar()->hide();
     centralWidget()->hide();
+    for (QShortcut *enter : std::as_const(m_enterKeys))
+        enter->setEnabled(false);
     StatusBar1->hide();
     if (layout())
         layout()->setSizeConstraint(QLayout::SetNoConstraint);

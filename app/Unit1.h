@@ -24,6 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QFrame;
+class QShortcut;
 
 // What the window uses of the outside world; tests hand in doubles.
 struct FormServices
@@ -135,6 +136,7 @@ private:
     FormServices m_services;
     std::unique_ptr<TaskRun> m_run;
     QHash<QObject *, QString> m_hints;
+    QList<QShortcut *> m_enterKeys;
     TextEncoding m_memoEncoding = TextEncoding::Utf8;
     bool m_settingsRead = false; // a close writes the settings only once they were read
     bool m_interruptWindowVisible = true;

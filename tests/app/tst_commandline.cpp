@@ -65,6 +65,13 @@ private slots:
         QVERIFY(form.showsWindow());
         form.show();
         QCOMPARE(form.height(), 0);
+        // Keys reach none of the editor's controls: Enter does not stop the run, Ctrl+R neither.
+        QApplication::setActiveWindow(&form);
+        QCOMPARE(QApplication::activeWindow(), &form);
+        QTest::keyClick(&form, Qt::Key_Return);
+        QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(rig.timer1.isEnabled());
+        QCOMPARE(form.run().ItemTargets.size(), 1);
     }
 
     void runsAndEndsAfterTheLastItem()
