@@ -1,0 +1,185 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <vector>
+
+class QMenu;
+class QTextLayout;
+
+// A multi-line plain-text editor in the manner of the classic Windows one: no word wrap, both
+// scroll bars, tab stops, a blinking caret, keyboard and mouse selection, the clipboard, undo
+// and a context menu. The text is kept as a list of lines and only the lines in view are laid
+// out, so a text of a million lines loads, saves and scrolls at once.
+//
+// Lines end at '\n' only; every other character, a lone '\r' among them, is part of its line.
+class MemoEdit : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit MemoEdit(QWidget *parent = nullptr);
+    ~MemoEdit() override;
+
+    // The lines joined by '\n'; a text that ended with a line break still does.
+    QString toPlainText() const;
+    // Replaces the whole text; the caret goes to the start, the selection and the undo history
+    // are dropped.
+    void setPlainText(const QString &text);
+    void clear();
+
+    // The number of lines, not counting an empty last line after a final line break: "" has 0,
+    // "5" has 1, "5\nx\n" has 2, "5\nx\n\n" has 3.
+    int lineCount() const;
+    // Line index without its break; empty for an index out of range.
+    QString line(int index) const;
+
+    // The caret: x is the column (in UTF-16 units), y the line, both from 0.
+    QPoint cursorPosition() const;
+    // Places the caret, clamped to the text; keepAnchor extends the selection to it.
+    void setCursorPosition(int line, int column, bool keepAnchor = false);
+    void moveCursorToEnd();
+    // The caret's rectangle in viewport coordinates.
+    QRect cursorRect() const;
+
+    bool hasSelection() const;
+    // The selected text, lines joined by '\n'.
+    QString selectedText() const;
+    // Replaces the selection (or inserts at the caret) as one undoable edit.
+    void insertPlainText(const QString &text);
+
+    bool isUndoAvailable() const { return !m_undo.empty(); }
+    bool isRedoAvailable() const { return !m_redo.empty(); }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+public slots:
+    void selectAll();
+    void copy() const;
+    void cut();
+    void paste();
+    // Deletes the selection.
+    void deleteSelection();
+    void undo();
+    void redo();
+
+signals:
+    void textChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class MemoEditAccessible;
+
+    struct Pos
+    {
+        qsizetype line = 0;
+        qsizetype column = 0;
+        friend bool operator==(const Pos &, const Pos &) = default;
+        friend auto operator<=>(const Pos &, const Pos &) = default;
+    };
+    // One undoable change: at `at`, `removed` was replaced by `inserted`.
+    struct Edit
+    {
+        Pos at;
+        QString removed;
+        QString inserted;
+        Pos cursorBefore;
+        Pos anchorBefore;
+        bool typing = false; // consecutive typing merges into one edit
+    };
+    enum class Move {
+        Left,
+        Right,
+        WordLeft,
+        WordRight,
+        Up,
+        Down,
+        PageUp,
+        PageDown,
+        Home,
+        End,
+        DocumentStart,
+        DocumentEnd
+    };
+
+    // Text primitives; they neither record undo nor repaint.
+    Pos insertAt(Pos at, QStringView text);
+    QString removeRange(Pos from, Pos to);
+    QString textInRange(Pos from, Pos to) const;
+    static Pos endOf(Pos at, QStringView text);
+
+    // An edit made by the user or the program: replaces [from, to) by text, records it for
+    // undo, moves the caret behind it and announces it.
+    void replaceRange(Pos from, Pos to, const QString &text, bool typing = false);
+    void replaceSelection(const QString &text, bool typing = false);
+    void textEdited(Pos from, const QString &removed, const QString &inserted, qsizetype firstLine,
+        qsizetype lineCount);
+
+    Pos selectionStart() const { return std::min(m_cursor, m_anchor); }
+    Pos selectionEnd() const { return std::max(m_cursor, m_anchor); }
+    Pos clamped(Pos pos) const;
+    Pos endPos() const;
+    void moveCursor(Pos pos, bool keepAnchor);
+    Pos moved(Pos from, Move move) const;
+    Pos wordEnd(Pos from) const;
+    Pos wordStart(Pos from) const;
+
+    void layoutLine(QTextLayout &layout, qsizetype line, bool withPreedit) const;
+    int lineHeight() const;
+    int visibleLines() const;
+    int cursorX(Pos pos) const; // in content coordinates (no scrolling)
+    Pos posAt(const QPoint &viewportPoint) const;
+    qsizetype firstVisibleLine() const;
+    int xOffset() const; // content x to viewport x
+    void ensureCursorVisible();
+    void updateScrollBars();
+    void measureLongestLines(qsizetype first, qsizetype count);
+    void restartCaret();
+    QMenu *createContextMenu();
+
+    qsizetype offsetOf(Pos pos) const;
+    Pos posOfOffset(qsizetype offset) const;
+    void notifyCursor();
+
+    QString lineCopy(qsizetype index) const;
+
+    QString m_base; // the text as last set; unedited lines point into it
+    bool m_unedited = true; // the lines are still exactly m_base
+    QList<QString> m_lines { QString() };
+    Pos m_cursor;
+    Pos m_anchor;
+    int m_desiredX = -1; // kept while moving up and down
+    std::vector<Edit> m_undo;
+    std::vector<Edit> m_redo;
+    bool m_typingOpen = false; // the next typed text may join the last edit
+    int m_maxLineWidth = 0; // of the lines measured so far
+    bool m_scrollBarsPending = false;
+    QString m_preedit;
+    qsizetype m_preeditCursor = 0;
+    bool m_caretShown = false;
+    QBasicTimer m_caretTimer;
+    bool m_mouseSelecting = false;
+    bool m_wordSelecting = false;
+    Pos m_wordAnchorStart;
+    Pos m_wordAnchorEnd;
+};
