@@ -1,0 +1,212 @@
+// Any bytes as a task file: the three readers never crash, hang or take more memory than the
+// file's size calls for, agree with a plain model of the rules and with each other, and the line
+// reader and the writer round-trip.
+
+#include "fuzzsupport.h"
+#include "platform/error.h"
+#include "storage/taskfile.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The rules, written for reading rather than speed: a line ends at CR, an LF right behind the
+// CR belongs to the break, and nothing from the first 0x1A on is read.
+struct Model
+{
+    explicit Model(std::string_view file)
+        : bytes(file.substr(0, file.find('\x1a')))
+    { }
+
+    std::string_view bytes;
+
+    size_t lineEndAt(size_t pos) const
+    {
+        const size_t cr = bytes.find('\r', pos);
+        return cr == std::string_view::npos ? bytes.size() : cr;
+    }
+    size_t afterBreak(size_t pos) const
+    {
+        if (pos < bytes.size()) {
+            ++pos;
+            if (pos < bytes.size() && bytes[pos] == '\n')
+                ++pos;
+        }
+        return pos;
+    }
+    size_t nextLine(size_t pos) const { return afterBreak(lineEndAt(pos)); }
+
+    int count() const
+    {
+        int n = 0;
+        for (size_t pos = 0; pos < bytes.size(); pos = nextLine(nextLine(pos)))
+            ++n;
+        return n;
+    }
+
+    std::string text() const
+    {
+        std::string out;
+        for (size_t pos = 0; pos < bytes.size(); pos = nextLine(pos)) {
+            const std::string_view line = bytes.substr(pos, lineEndAt(pos) - pos);
+            if (!line.empty()) {
+                out += line;
+                out += "\r\n";
+            }
+        }
+        return out;
+    }
+
+    static bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+    struct Items
+    {
+        std::vector<int32_t> delays;
+        std::vector<std::string> targets;
+        bool failed = false;
+    };
+
+    Items items() const
+    {
+        Items out;
+        size_t pos = 0;
+        while (pos < bytes.size()) {
+            while (pos < bytes.size() && isBlank(bytes[pos]))
+                ++pos;
+            int32_t delay = 0;
+            bool ok = true;
+            if (pos < bytes.size()) {
+                std::string token;
+                while (pos < bytes.size() && !isBlank(bytes[pos]) && token.size() < 32)
+                    token += bytes[pos++];
+                qint32 value = 0;
+                ok = parseDelayToken(QByteArrayView(token.data(), qsizetype(token.size())), value);
+                delay = value;
+            }
+            pos = nextLine(pos);
+            if (!ok) {
+                out.failed = true;
+                return out;
+            }
+            out.delays.push_back(delay);
+            const size_t end = lineEndAt(pos);
+            out.targets.emplace_back(bytes.substr(pos, end - pos));
+            pos = afterBreak(end);
+        }
+        return out;
+    }
+};
+
+QByteArray bytesOf(const std::string &s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// Heap a reader may take at its peak beyond the file's bytes: the file once in memory, the
+// text or the item arrays (doubling, so up to three times the items during a resize) and a
+// fixed allowance for the read buffer and the allocator's rounding.
+constexpr long long fixedAllowance = 256 * 1024;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
+    const long long inputSize = static_cast<long long>(size);
+    const Model model(input);
+    const QString path = fuzz::scratchFile("task.lst");
+    fuzz::writeBytes(path, QByteArrayView(input.data(), qsizetype(size)));
+
+    // The counting pass.
+    int count = 0;
+    {
+        fuzz::HeapPeak heap;
+        count = CountTaskItems(path);
+        FUZZ_CHECK(heap.peak() <= inputSize + fixedAllowance);
+    }
+    FUZZ_CHECK(count == model.count());
+
+    // The entry reader, into empty arrays.
+    const Model::Items expected = model.items();
+    QList<qint32> delays;
+    QList<QByteArray> targets;
+    std::optional<int> read;
+    {
+        fuzz::HeapPeak heap;
+        try {
+            read = ReadTaskItems(path, delays, targets);
+        } catch (const Error &error) {
+            FUZZ_CHECK(error.text() == QLatin1String("Invalid numeric input"));
+        }
+        const long long items = static_cast<long long>(expected.delays.size()) + 1;
+        FUZZ_CHECK(heap.peak() <= inputSize
+                + 3 * 64 * qsizetype(sizeof(qint32) + sizeof(QByteArray))
+                + 3 * items * qsizetype(sizeof(qint32) + sizeof(QByteArray)) * 2 + fixedAllowance);
+    }
+    FUZZ_CHECK(read.has_value() == !expected.failed);
+    FUZZ_CHECK(delays.size() == qsizetype(expected.delays.size()));
+    FUZZ_CHECK(targets.size() == qsizetype(expected.targets.size()));
+    for (size_t i = 0; i < expected.delays.size(); ++i) {
+        FUZZ_CHECK(delays[qsizetype(i)] == expected.delays[i]);
+        FUZZ_CHECK(targets[qsizetype(i)] == bytesOf(expected.targets[i]));
+    }
+    if (read) {
+        FUZZ_CHECK(*read == qsizetype(expected.delays.size()));
+        FUZZ_CHECK(count >= *read);
+    }
+    // The targets share one buffer: changing one leaves its neighbours alone.
+    if (targets.size() >= 2) {
+        targets[0].append('#');
+        FUZZ_CHECK(targets[1] == bytesOf(expected.targets[1]));
+        FUZZ_CHECK(targets[0] == bytesOf(expected.targets[0]) + '#');
+    }
+
+    // The entry reader as a run calls it: arrays sized by the counting pass, whose elements
+    // beyond the items read stay as they were.
+    {
+        QList<qint32> sizedDelays(count, -7);
+        QList<QByteArray> sizedTargets(count, QByteArray("unread"));
+        try {
+            ReadTaskItems(path, sizedDelays, sizedTargets);
+        } catch (const Error &) { }
+        FUZZ_CHECK(sizedDelays.size() == count && sizedTargets.size() == count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const bool stored = i < qsizetype(expected.delays.size());
+            FUZZ_CHECK(sizedDelays[i] == (stored ? expected.delays[size_t(i)] : -7));
+            FUZZ_CHECK(sizedTargets[i]
+                == (stored ? bytesOf(expected.targets[size_t(i)]) : QByteArray("unread")));
+        }
+    }
+
+    // The line reader, into an empty text and behind some text already there.
+    const QByteArray text = bytesOf(model.text());
+    QByteArray loaded;
+    {
+        fuzz::HeapPeak heap;
+        LoadTaskText(path, loaded);
+        FUZZ_CHECK(heap.peak() <= 2 * inputSize + fixedAllowance);
+    }
+    FUZZ_CHECK(loaded == text);
+    QByteArray appended("before\r\n");
+    LoadTaskText(path, appended);
+    FUZZ_CHECK(appended == "before\r\n" + text);
+
+    // The writer stores the text and one CR LF; loading what it saved gives the text again (its
+    // last line break becomes an empty line, which the line reader drops).
+    const QString saved = fuzz::scratchFile("saved.lst");
+    SaveTaskText(saved, loaded);
+    FUZZ_CHECK(fuzz::readBytes(saved) == loaded + "\r\n");
+    QByteArray reloaded;
+    LoadTaskText(saved, reloaded);
+    FUZZ_CHECK(reloaded == loaded);
+
+    // The writer takes any bytes as they are.
+    const QByteArray raw(input.data(), qsizetype(size));
+    SaveTaskText(saved, raw);
+    FUZZ_CHECK(fuzz::readBytes(saved) == raw + "\r\n");
+    return 0;
+}
