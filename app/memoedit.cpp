@@ -80,12 +80,13 @@ public:
 
     void setText(QAccessible::Text t, const QString &text) override
     {
+        MemoEdit *m = memo();
         if (t != QAccessible::Value) {
             QAccessibleWidget::setText(t, text);
             return;
         }
-        MemoEdit *m = memo();
-        m->replaceRange({}, m->endPos(), text);
+        if (m->isEnabled())
+            m->replaceRange({}, m->endPos(), text);
     }
 
     QAccessible::State state() const override
@@ -868,12 +869,13 @@ static QString typedText(const QKeyEvent *event)
     return text;
 }
 
+// QKeySequence::Delete is left out on purpose: under X11 it also means Ctrl+D, which is the
+// window's "delete task" command.
 static bool isEditSequence(const QKeyEvent *event)
 {
-    static constexpr QKeySequence::StandardKey keys[]
-        = { QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
-              QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Delete,
-              QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord };
+    static constexpr QKeySequence::StandardKey keys[] = { QKeySequence::SelectAll,
+        QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+        QKeySequence::Redo, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord };
     for (const QKeySequence::StandardKey key : keys)
         if (event->matches(key))
             return true;
@@ -963,13 +965,18 @@ void MemoEdit::keyPressEvent(QKeyEvent *event)
             deleteSelection();
         else
             replaceRange(moved(m_cursor, Move::Left), m_cursor, QString());
-    } else if (event->matches(QKeySequence::Delete)) {
+    } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
         if (hasSelection())
             deleteSelection();
         else
             replaceRange(m_cursor, moved(m_cursor, Move::Right), QString());
     } else if (const QString text = typedText(event); !text.isEmpty()) {
         replaceSelection(text, true);
+    } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::ControlModifier) {
+        // Ctrl+Up and Ctrl+Down scroll by a line and leave the caret where it is.
+        verticalScrollBar()->triggerAction(key == Qt::Key_Up
+                ? QAbstractSlider::SliderSingleStepSub
+                : QAbstractSlider::SliderSingleStepAdd);
     } else {
         const Binding *binding = nullptr;
         bool select = false;

@@ -116,7 +116,7 @@ void TestMemoEdit::roundTrip()
 // The editor keeps views into the text it was given; a caller's raw data must not be one of them.
 void TestMemoEdit::rawDataIsCopied()
 {
-    QString buffer = QStringLiteral("abc\ndef");
+    QString buffer = QString::fromLatin1("abc\ndef"); // a buffer of its own, not a literal
     MemoEdit memo;
     memo.setPlainText(QString::fromRawData(buffer.constData(), buffer.size()));
     buffer[0] = u'X';
@@ -233,6 +233,11 @@ void TestMemoEdit::editingKeys_data()
         << Keys { Qt::ShiftModifier | Qt::Key_Right, Qt::ShiftModifier | Qt::Key_Right,
                Qt::Key_Left }
         << "abcd" << QPoint(1, 0);
+    QTest::newRow("Ctrl+Down scrolls and leaves the caret")
+        << "a\nb" << QPoint(1, 0) << Keys { Qt::ControlModifier | Qt::Key_Down } << "a\nb"
+        << QPoint(1, 0);
+    QTest::newRow("Ctrl+D is the window's, not a delete")
+        << "ab" << QPoint(0, 0) << Keys { Qt::ControlModifier | Qt::Key_D } << "ab" << QPoint(0, 0);
     QTest::newRow("Ctrl+Backspace deletes the word before")
         << "one two" << QPoint(7, 0) << Keys { Qt::ControlModifier | Qt::Key_Backspace } << "one "
         << QPoint(4, 0);
