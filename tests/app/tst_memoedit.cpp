@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -78,6 +79,7 @@ private slots:
     void tabStops();
     void horizontalRange();
     void millionLines();
+    void contextMenu();
     void accessibility();
 };
 
@@ -600,7 +602,16 @@ void TestMemoEdit::horizontalRange()
     const int range = w.memo->horizontalScrollBar()->maximum();
     QVERIFY(range > 1000 * w.memo->fontMetrics().horizontalAdvance(u'w'));
 
+    // Lines wider than their length suggests widen the range once they are painted.
+    QStringList lines(9, QString(100, u'i'));
+    lines << QString(90, QChar(0x8BB0)); // 记, about twice as wide as i
+    w.memo->setPlainText(lines.join(u'\n'));
+    const int measured = w.memo->horizontalScrollBar()->maximum();
+    w.memo->viewport()->repaint();
+    QTRY_VERIFY(w.memo->horizontalScrollBar()->maximum() > measured);
+
     // Typing past the widest line widens the range.
+    w.memo->setPlainText(text);
     w.memo->moveCursorToEnd();
     QTest::keyClicks(w.memo, QString(100, u'w'));
     QCOMPARE(w.memo->horizontalScrollBar()->maximum(), range);
@@ -649,6 +660,34 @@ void TestMemoEdit::millionLines()
     text.insert(at, u'x');
     QCOMPARE(w.memo->line(500 * 1000), text.mid(at, text.indexOf(u'\n', at) - at));
     QCOMPARE(edited, text);
+}
+
+void TestMemoEdit::contextMenu()
+{
+    Window w;
+    QVERIFY(w.showActive());
+    w.memo->setPlainText(QStringLiteral("one two"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, QPoint(5, 5), w.memo->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w.memo->viewport(), &event);
+    QMenu *menu = w.memo->findChild<QMenu *>();
+    QVERIFY(menu);
+    QStringList captions;
+    QStringList enabled;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        captions << action->text();
+        if (action->isEnabled())
+            enabled << action->text();
+    }
+    QCOMPARE(captions,
+        QStringList({ "撤销(&U)", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除(&D)", "全选(&A)" }));
+    QCOMPARE(enabled, QStringList({ "粘贴(&P)", "全选(&A)" }));
+    menu->actions().constLast()->trigger();
+    QCOMPARE(w.memo->selectedText(), QStringLiteral("one two"));
+    menu->close();
 }
 
 void TestMemoEdit::accessibility()
