@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -187,9 +188,15 @@ QByteArray withDefaultApplication(
 
 QByteArray execArgument(QByteArrayView path)
 {
-    // The Exec rules: inside double quotes, '"', '`', '$' and '\' take a backslash, and a literal
-    // '%' is written "%%".
-    QByteArray quoted = "\"";
+    // A path without the Exec value's reserved characters goes as it is: simple launchers (the
+    // generic xdg-open among them) take the first word of Exec for the program and know no
+    // quotes. A literal '%' is always written "%%".
+    constexpr QByteArrayView reserved(" \t\n\"'\\><~|&;$*?#()`");
+    const bool needsQuotes = std::any_of(path.begin(), path.end(), [&](char c) {
+        return reserved.contains(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    // Inside double quotes, '"', '`', '$' and '\' take a backslash.
+    QByteArray quoted = needsQuotes ? "\"" : "";
     for (const char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
@@ -197,7 +204,8 @@ QByteArray execArgument(QByteArrayView path)
             quoted += '%';
         quoted += c;
     }
-    quoted += '"';
+    if (needsQuotes)
+        quoted += '"';
 
     // The string rules of the file come on top, read first: a backslash is doubled again and
     // control characters are escaped.

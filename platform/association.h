@@ -28,8 +28,9 @@ FileUpdate setDefaultApplication(
 QByteArray withDefaultApplication(
     const QByteArray &list, QByteArrayView mimeType, QByteArrayView desktopId);
 
-// path as one quoted argument of a desktop entry's Exec value, escaped for both the Exec rules
-// and the string rules of the file, so that it reaches the program byte for byte.
+// path as one argument of a desktop entry's Exec value, escaped for both the Exec rules and the
+// string rules of the file, so that it reaches the program byte for byte. Quoted only when it
+// holds a character that the Exec rules reserve (a space, a quote, '$', ...).
 QByteArray execArgument(QByteArrayView path);
 
 // Whether the compiled cache of the MIME database folder (…/mime) is missing or older than the

@@ -210,7 +210,7 @@ void TestFileType::writesTheAssociation()
     const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
     QVERIFY(!exe.contains(' ') && !exe.contains('\\'));
     for (const QByteArray &line :
-        { "Exec=\"" + exe + "\" %f", QByteArray("Type=Application"), QByteArray("Name=Tempoly"),
+        { "Exec=" + exe + " %f", QByteArray("Type=Application"), QByteArray("Name=Tempoly"),
             "MimeType=" + type + ';', QByteArray("Icon=tempoly"), QByteArray("Terminal=false") })
         QVERIFY2(entry.contains(line), line.constData());
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
@@ -329,7 +329,7 @@ void TestFileType::execArgument_data()
     QTest::addColumn<QByteArray>("expected");
 
     // As the file holds them: the string rules double a backslash once more.
-    QTest::newRow("plain") << QByteArray("/opt/tempoly") << QByteArray(R"("/opt/tempoly")");
+    QTest::newRow("plain, unquoted") << QByteArray("/opt/tempoly") << QByteArray("/opt/tempoly");
     QTest::newRow("spaces") << QByteArray("/my apps/tempoly")
                             << QByteArray(R"("/my apps/tempoly")");
     QTest::newRow("double quote") << QByteArray(R"(/a"b)") << QByteArray(R"("/a\\"b")");
@@ -337,9 +337,10 @@ void TestFileType::execArgument_data()
     QTest::newRow("dollar") << QByteArray("/a$HOME") << QByteArray(R"("/a\\$HOME")");
     QTest::newRow("backtick") << QByteArray("/a`b`") << QByteArray(R"("/a\\`b\\`")");
     QTest::newRow("backslash") << QByteArray(R"(/a\b)") << QByteArray(R"("/a\\\\b")");
-    QTest::newRow("percent") << QByteArray("/100%f") << QByteArray(R"("/100%%f")");
+    QTest::newRow("percent") << QByteArray("/100%f") << QByteArray("/100%%f");
+    QTest::newRow("tilde") << QByteArray("/a~b") << QByteArray(R"("/a~b")");
     QTest::newRow("newline and tab") << QByteArray("/a\nb\tc") << QByteArray(R"("/a\nb\tc")");
-    QTest::newRow("UTF-8") << QByteArray("/程序/t") << QByteArray(R"("/程序/t")");
+    QTest::newRow("UTF-8") << QByteArray("/程序/t") << QByteArray("/程序/t");
 }
 
 void TestFileType::execArgument()
