@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/dialogs.h"
+#include "app/memoedit.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "platform/error.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -25,11 +27,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QToolTip>
 #include <QWindow>
 
@@ -158,10 +158,8 @@ void TForm1::createControls()
 
     TabControl1 = new TabControl(client);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    Memo1 = new QPlainTextEdit;
+    Memo1 = new MemoEdit;
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setWordWrapMode(QTextOption::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setToolTip(QStringLiteral("如果你想暂时屏蔽掉某个任务中的项目，可以在前面加rem字样。"));
@@ -663,28 +661,30 @@ void TForm1::setMemoBytes(const QByteArray &bytes)
 
 int TForm1::memoLineCount() const
 {
-    const QTextDocument *document = Memo1->document();
-    int lines = document->blockCount();
-    if (document->lastBlock().length() <= 1) // only its end mark: an empty last line
-        --lines;
-    return lines;
+    return Memo1->lineCount();
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    QObject *control = watched == Memo1->viewport() ? Memo1 : watched;
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::MouseMove:
     case QEvent::HoverMove:
-        if (const auto hint = m_hints.constFind(control); hint != m_hints.cend())
-            StatusPanel->setText(*hint);
+        // The innermost control under the mouse with a hint wins, whichever of the nested
+        // controls hears of the mouse first.
+        if (auto *widget = qobject_cast<QWidget *>(watched)) {
+            QWidget *under = widget->childAt(widget->mapFromGlobal(QCursor::pos()));
+            for (QWidget *w = under ? under : widget; w && w != this; w = w->parentWidget()) {
+                if (const auto hint = m_hints.constFind(w); hint != m_hints.cend()) {
+                    StatusPanel->setText(*hint);
+                    break;
+                }
+            }
+        }
         break;
     case QEvent::MouseButtonRelease:
-        if (watched == Label1 || watched == Label2) {
-            const bool ok = edge([&] { watched == Label1 ? Label1Click() : Label2Click(); });
-            Q_UNUSED(ok);
-        }
+        if (watched == Label1 || watched == Label2)
+            edge([&] { watched == Label1 ? Label1Click() : Label2Click(); });
         break;
     default:
         break;

@@ -20,7 +20,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
+class MemoEdit;
 class QPushButton;
 class QStatusBar;
 class QFrame;
@@ -63,7 +63,7 @@ public:
     QPushButton *Button1;
     QPushButton *Button2;
     TabControl *TabControl1;
-    QPlainTextEdit *Memo1;
+    MemoEdit *Memo1;
     QStatusBar *StatusBar1;
     QLabel *StatusPanel;
     QMenu *R1;

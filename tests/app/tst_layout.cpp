@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include "app/memoedit.h"
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -213,7 +213,7 @@ private slots:
         // Enter in the editor is a new line; elsewhere it presses Run.
         form()->Memo1->setFocus();
         form()->Memo1->setPlainText(QStringLiteral("x"));
-        form()->Memo1->moveCursor(QTextCursor::End);
+        form()->Memo1->moveCursorToEnd();
         QTest::keyClick(form()->Memo1, Qt::Key_Return);
         QCOMPARE(form()->Memo1->toPlainText(), QStringLiteral("x\n"));
         QCOMPARE(form()->Button1->text(), QStringLiteral("运行!"));
