@@ -63,21 +63,33 @@ const char programIcon[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </svg>
 )xml";
 
-QByteArray desktopEntry()
+} // namespace
+
+QByteArray desktopEntryText(QByteArrayView executablePath)
 {
     QByteArray entry = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=Tempoly\n"
-                       "Comment=Start programs, documents and web pages one after another\n";
+                       "Name[zh_CN]=Tempoly 延时启动\n"
+                       "GenericName=Delayed Launcher\n"
+                       "GenericName[zh_CN]=延时启动器\n"
+                       "Comment=Start programs, documents and web pages one after another\n"
+                       "Comment[zh_CN]=按各自的延时依次启动程序、文档和网页\n";
     // %f: the shell hands over one file, as a local path.
-    entry += "Exec=" + Xdg::execArgument(QFile::encodeName(QCoreApplication::applicationFilePath()))
-        + " %f\n";
+    entry += "Exec=" + Xdg::execArgument(executablePath) + " %f\n";
     entry += "Icon=tempoly\n"
              "Terminal=false\n";
     entry += "MimeType=" + mimeType.toByteArray() + ";\n";
     entry += "Categories=Utility;\n";
     return entry;
 }
+
+QByteArray mimePackageText()
+{
+    return QByteArray(mimePackage);
+}
+
+namespace {
 
 // Every refusal reads the same to the user; the files after it are not touched.
 Xdg::FileUpdate check(Xdg::FileUpdate update)
@@ -97,11 +109,12 @@ void RegisterFileType()
     const QString icons = data + QStringLiteral("/icons/hicolor/scalable/");
 
     const bool packageWritten
-        = check(Xdg::updateFile(package, QByteArray(mimePackage))) == Xdg::FileUpdate::Written;
+        = check(Xdg::updateFile(package, mimePackageText())) == Xdg::FileUpdate::Written;
     check(Xdg::updateFile(
         icons + QStringLiteral("mimetypes/application-x-tempoly-task.svg"), QByteArray(taskIcon)));
     check(Xdg::updateFile(icons + QStringLiteral("apps/tempoly.svg"), QByteArray(programIcon)));
-    check(Xdg::updateFile(data + QStringLiteral("/applications/tempoly.desktop"), desktopEntry()));
+    check(Xdg::updateFile(data + QStringLiteral("/applications/tempoly.desktop"),
+        desktopEntryText(QFile::encodeName(QCoreApplication::applicationFilePath()))));
     check(Xdg::setDefaultApplication(
         Xdg::configHome() + QStringLiteral("/mimeapps.list"), mimeType, desktopId));
 

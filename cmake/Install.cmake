@@ -1,0 +1,79 @@
+# Installs Tempoly like a desktop program of the user's own: `cmake --install <build>` puts it
+# below ~/.local unless another prefix is given.
+#
+#   <prefix>/lib/tempoly/tempoly          the executable, in a folder of its own: tasks and the
+#                                         settings file live beside it
+#   <prefix>/bin/tempoly                  a relative link to it (the program finds its folder
+#                                         through /proc/self/exe, links resolved)
+#   <prefix>/share/applications/tempoly.desktop, <prefix>/share/mime/packages/tempoly.xml
+#                                         the very bytes the start-up registration writes for the
+#                                         executable at that place, so that with the default prefix
+#                                         (= $XDG_DATA_HOME) a start finds them right and writes
+#                                         nothing
+#   <prefix>/share/icons/hicolor/...      the program's and the task files' icons
+#
+# Without DESTDIR the MIME and desktop databases of <prefix>/share are brought up to date as well,
+# so that file managers and xdg-open know task files at once.
+
+set(TEMPOLY_PROGRAM_FOLDER lib/tempoly)
+
+# Renders the desktop entry and MIME package from the registration's own code.
+add_executable(tempoly_xdgfiles ${CMAKE_CURRENT_LIST_DIR}/xdgfiles.cpp)
+target_link_libraries(tempoly_xdgfiles PRIVATE storage)
+tempoly_warnings(tempoly_xdgfiles)
+
+install(TARGETS tempoly RUNTIME DESTINATION ${TEMPOLY_PROGRAM_FOLDER})
+
+set(tempoly_xdg_folder ${PROJECT_BINARY_DIR}/xdg)
+install(CODE "set(TEMPOLY_XDGFILES \"$<TARGET_FILE:tempoly_xdgfiles>\")
+set(TEMPOLY_XDG_FOLDER \"${tempoly_xdg_folder}\")
+set(TEMPOLY_PROGRAM_FOLDER \"${TEMPOLY_PROGRAM_FOLDER}\")")
+install(CODE [[
+    set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    # The link in bin, relative, so that the whole prefix can move.
+    file(MAKE_DIRECTORY "${root}/bin")
+    file(CREATE_LINK "../${TEMPOLY_PROGRAM_FOLDER}/tempoly" "${root}/bin/tempoly" SYMBOLIC)
+    message(STATUS "Installing: ${root}/bin/tempoly -> ../${TEMPOLY_PROGRAM_FOLDER}/tempoly")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${root}/bin/tempoly")
+
+    # The path the program will see for itself: links in the prefix resolved, as the system
+    # resolves /proc/self/exe. Under DESTDIR the final place is not there yet to resolve.
+    set(executable "${CMAKE_INSTALL_PREFIX}/${TEMPOLY_PROGRAM_FOLDER}/tempoly")
+    if("$ENV{DESTDIR}" STREQUAL "")
+        file(REAL_PATH "${executable}" executable)
+    endif()
+    execute_process(COMMAND "${TEMPOLY_XDGFILES}" "${executable}" "${TEMPOLY_XDG_FOLDER}"
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "Cannot render the desktop entry and MIME package")
+    endif()
+]])
+install(FILES ${tempoly_xdg_folder}/tempoly.desktop DESTINATION share/applications)
+install(FILES ${tempoly_xdg_folder}/tempoly.xml DESTINATION share/mime/packages)
+
+set(icons ${PROJECT_SOURCE_DIR}/data/icons)
+foreach(size 16 32 48 64 128 256)
+    install(FILES ${icons}/tempoly-${size}.png
+            DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME tempoly.png)
+    install(FILES ${icons}/application-x-tempoly-task-${size}.png
+            DESTINATION share/icons/hicolor/${size}x${size}/mimetypes
+            RENAME application-x-tempoly-task.png)
+endforeach()
+# The same SVGs the registration writes.
+install(FILES ${icons}/tempoly.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${icons}/application-x-tempoly-task.svg
+        DESTINATION share/icons/hicolor/scalable/mimetypes)
+
+install(CODE [[
+    if("$ENV{DESTDIR}" STREQUAL "")
+        set(share "${CMAKE_INSTALL_PREFIX}/share")
+        find_program(TEMPOLY_UPDATE_MIME update-mime-database)
+        if(TEMPOLY_UPDATE_MIME)
+            execute_process(COMMAND "${TEMPOLY_UPDATE_MIME}" "${share}/mime")
+        endif()
+        find_program(TEMPOLY_UPDATE_DESKTOP update-desktop-database)
+        if(TEMPOLY_UPDATE_DESKTOP)
+            execute_process(COMMAND "${TEMPOLY_UPDATE_DESKTOP}" "${share}/applications")
+        endif()
+    endif()
+]])

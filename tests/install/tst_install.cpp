@@ -1,0 +1,217 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The build installed as a user installs it (cmake --install into a prefix of its own), then
+// started as the desktop starts it: through the link in bin, with a task file or without.
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_prefix;
+    QString m_config;
+
+    QString installed(const QString &path) const { return m_prefix + QLatin1Char('/') + path; }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    static void store(const QString &path, const QByteArray &data)
+    {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+        QCOMPARE(file.write(data), data.size());
+    }
+
+    // A launch target that leaves a file named after itself when it runs.
+    QString marker(const QString &folder, const QString &name)
+    {
+        const QString path = folder + QLatin1Char('/') + name;
+        store(path, "#!/bin/sh\ntouch \"$0.ran\"\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    // What changes when a file is written: its inode (written files are replaced) and time.
+    static QMap<QString, QString> stampsBelow(const QString &folder)
+    {
+        QMap<QString, QString> stamps;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat st;
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+                stamps.insert(path,
+                    QStringLiteral("%1 %2.%3")
+                        .arg(st.st_ino)
+                        .arg(st.st_mtim.tv_sec)
+                        .arg(st.st_mtim.tv_nsec));
+        }
+        return stamps;
+    }
+
+    // Starts the installed program through its link, with the installed share folder as the
+    // user's data folder (as it is with the default prefix ~/.local), and waits for its end.
+    void runInstalled(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), installed(QStringLiteral("share")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_dir.path());
+        process.start(installed(QStringLiteral("bin/tempoly")), arguments);
+        QVERIFY2(process.waitForFinished(30000), "the installed program did not end");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+private slots:
+    void initTestCase();
+    void layout();
+    void desktopEntry();
+    void runsTaskFileThroughTheLink();
+    void editorFindsItsFolderThroughTheLink();
+};
+
+void TestInstall::initTestCase()
+{
+    const QString build = qEnvironmentVariable("TEMPOLY_BUILD_DIR");
+    QVERIFY(!build.isEmpty());
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    if (cmake.isEmpty())
+        QSKIP("cmake is not on PATH");
+    QVERIFY(m_dir.isValid());
+    m_prefix = m_dir.filePath(QStringLiteral("prefix"));
+    m_config = m_dir.filePath(QStringLiteral("config"));
+
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(
+        cmake, { QStringLiteral("--install"), build, QStringLiteral("--prefix"), m_prefix });
+    QVERIFY(install.waitForFinished(120000));
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+        install.readAll().constData());
+}
+
+void TestInstall::layout()
+{
+    // The executable in a folder of its own, for its tasks and settings.
+    const QFileInfo exe(installed(QStringLiteral("lib/tempoly/tempoly")));
+    QVERIFY(exe.isFile() && exe.isExecutable());
+
+    // A relative link in bin, so that the prefix can move.
+    const QFileInfo link(installed(QStringLiteral("bin/tempoly")));
+    QVERIFY(link.isSymLink());
+    QCOMPARE(link.canonicalFilePath(), exe.canonicalFilePath());
+    char target[256] = {};
+    QVERIFY(
+        ::readlink(QFile::encodeName(link.filePath()).constData(), target, sizeof target - 1) > 0);
+    QCOMPARE(QByteArray(target), QByteArray("../lib/tempoly/tempoly"));
+
+    // The icons the program ships, every size and scalable.
+    const QString source
+        = qEnvironmentVariable("TEMPOLY_SOURCE_DIR") + QStringLiteral("/data/icons/");
+    for (const int size : { 16, 32, 48, 64, 128, 256 }) {
+        const QString folder = QStringLiteral("share/icons/hicolor/%1x%1/").arg(size);
+        QCOMPARE(contents(installed(folder + QStringLiteral("apps/tempoly.png"))),
+            contents(source + QStringLiteral("tempoly-%1.png").arg(size)));
+        QCOMPARE(contents(installed(
+                     folder + QStringLiteral("mimetypes/application-x-tempoly-task.png"))),
+            contents(source + QStringLiteral("application-x-tempoly-task-%1.png").arg(size)));
+    }
+    QCOMPARE(contents(installed(QStringLiteral("share/icons/hicolor/scalable/apps/tempoly.svg"))),
+        contents(source + QStringLiteral("tempoly.svg")));
+    QCOMPARE(contents(installed(QStringLiteral(
+                 "share/icons/hicolor/scalable/mimetypes/application-x-tempoly-task.svg"))),
+        contents(source + QStringLiteral("application-x-tempoly-task.svg")));
+
+    // The MIME type, compiled when the tool is there.
+    const QByteArray package
+        = contents(installed(QStringLiteral("share/mime/packages/tempoly.xml")));
+    QVERIFY(package.contains("<mime-type type=\"application/x-tempoly-task\">"));
+    QVERIFY(package.contains("<glob pattern=\"*.lst\"/>"));
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
+        QVERIFY(contents(installed(QStringLiteral("share/mime/globs2")))
+                    .contains("application/x-tempoly-task:*.lst"));
+}
+
+void TestInstall::desktopEntry()
+{
+    const QString path = installed(QStringLiteral("share/applications/tempoly.desktop"));
+    const QList<QByteArray> lines = contents(path).split('\n');
+    const QByteArray exe = QFile::encodeName(
+        QFileInfo(installed(QStringLiteral("lib/tempoly/tempoly"))).canonicalFilePath());
+    QVERIFY(!exe.contains(' '));
+    for (const QByteArray &line :
+        { QByteArray("[Desktop Entry]"), QByteArray("Type=Application"), QByteArray("Name=Tempoly"),
+            "Exec=" + exe + " %f", QByteArray("Icon=tempoly"), QByteArray("Categories=Utility;"),
+            QByteArray("MimeType=application/x-tempoly-task;") })
+        QVERIFY2(lines.contains(line), line.constData());
+    for (const QByteArray key : { "Name[zh_CN]=", "GenericName=", "Comment[zh_CN]=" })
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                     [&](const QByteArray &line) { return line.startsWith(key); }),
+            key.constData());
+
+    const QString validator
+        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        return;
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(validator, { path });
+    QVERIFY(validate.waitForFinished(30000));
+    QCOMPARE(validate.readAll(), QByteArray());
+    QCOMPARE(validate.exitCode(), 0);
+}
+
+void TestInstall::runsTaskFileThroughTheLink()
+{
+    const QString target = marker(m_dir.path(), QStringLiteral("item"));
+    const QString task = m_dir.filePath(QStringLiteral("my task.lst"));
+    store(task, "0\r\n" + QFile::encodeName(target) + "\r\n");
+
+    const QString share = installed(QStringLiteral("share"));
+    const QMap<QString, QString> before = stampsBelow(share);
+    runInstalled({ task });
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral(".ran")), 10000);
+
+    // The start-up registration found the installed files right: it wrote none of them, only
+    // the user's choice of default application.
+    QCOMPARE(stampsBelow(share), before);
+    QVERIFY(contents(m_config + QStringLiteral("/mimeapps.list"))
+                .contains("application/x-tempoly-task=tempoly.desktop"));
+}
+
+void TestInstall::editorFindsItsFolderThroughTheLink()
+{
+    // Started without a task file, the editor takes its tasks and settings from the installed
+    // program's folder: here they say to run the task "auto" at once and end afterwards.
+    const QString folder = installed(QStringLiteral("lib/tempoly"));
+    const QString target = marker(m_dir.path(), QStringLiteral("auto-item"));
+    store(folder + QStringLiteral("/auto.lst"), "0\r\n" + QFile::encodeName(target) + "\r\n");
+    store(folder + QStringLiteral("/Tempoly.ini"),
+        "[Set]\r\nOnTime=1\r\nTime=0\r\nClose=1\r\nLast=auto\r\n");
+    runInstalled({});
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral(".ran")), 10000);
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
