@@ -1,0 +1,216 @@
+// The task file readers and the writer on files of 1k to 1M lines, each against `wc -l` (started
+// as a shell would start it) on the same file. Prints rows of one Markdown table; Google
+// Benchmark's own flags work as usual (--benchmark_filter=..., --benchmark_min_time=...).
+#include "storage/taskfile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+const std::vector<int> sizes = { 1000, 10000, 100000, 1000000 };
+std::string folder;
+
+std::string taskPath(int lines)
+{
+    return folder + "/lines-" + std::to_string(lines) + ".lst";
+}
+
+// Pairs of lines as users write them: a delay, then a path or an address.
+void writeTask(int lines)
+{
+    std::string text;
+    text.reserve(static_cast<size_t>(lines) * 40);
+    for (int i = 0; i < lines; ++i) {
+        if (i % 2 == 0)
+            text += std::to_string(i % 7) + "\r\n";
+        else if (i % 6 == 1)
+            text += "http://www.example.org/page/" + std::to_string(i) + "\r\n";
+        else
+            text += "/home/user/documents/report-" + std::to_string(i) + ".txt\r\n";
+    }
+    FILE *file = std::fopen(taskPath(lines).c_str(), "wb");
+    if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size()
+        || std::fclose(file) != 0) {
+        std::perror("bench_files");
+        std::exit(1);
+    }
+}
+
+QString qPath(const benchmark::State &state)
+{
+    return QString::fromStdString(taskPath(static_cast<int>(state.range(0))));
+}
+
+// As a run reads its task: into arrays sized by CountTaskItems beforehand, released afterwards
+// (neither of which is timed here).
+void ReadTaskItemsBench(benchmark::State &state)
+{
+    const QString path = qPath(state);
+    const int count = CountTaskItems(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QList<qint32> delays(count, 0);
+            QList<QByteArray> targets(count);
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(ReadTaskItems(path, delays, targets));
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+
+void CountTaskItemsBench(benchmark::State &state)
+{
+    const QString path = qPath(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CountTaskItems(path));
+}
+
+void LoadTaskTextBench(benchmark::State &state)
+{
+    const QString path = qPath(state);
+    for (auto _ : state) {
+        QByteArray text;
+        LoadTaskText(path, text);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
+void SaveTaskTextBench(benchmark::State &state)
+{
+    QByteArray text;
+    LoadTaskText(qPath(state), text);
+    text.chop(2); // the editor's text: the writer adds the last line break
+    const QString out = QString::fromStdString(folder + "/saved.lst");
+    for (auto _ : state)
+        SaveTaskText(out, text);
+}
+
+// wc -l as a command: the process's start included, its output thrown away.
+void WcBench(benchmark::State &state)
+{
+    const std::string path = taskPath(static_cast<int>(state.range(0)));
+    char *argv[] = { const_cast<char *>("wc"), const_cast<char *>("-l"),
+        const_cast<char *>(path.c_str()), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start wc");
+            break;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+// Collects every run's wall time per iteration, by benchmark and size.
+class Collector : public benchmark::BenchmarkReporter
+{
+public:
+    bool ReportContext(const Context &) override { return true; }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.benchmark_name();
+            const size_t slash = name.find('/');
+            const std::string function = name.substr(0, slash);
+            const int lines = std::atoi(name.c_str() + slash + 1);
+            times[function][lines] = run.GetAdjustedRealTime(); // in ms, see Unit below
+        }
+    }
+    std::map<std::string, std::map<int, double>> times;
+};
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string linesText(int lines)
+{
+    return lines >= 1000000 ? std::to_string(lines / 1000000) + "M"
+                            : std::to_string(lines / 1000) + "k";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    char pattern[] = "/tmp/tempoly-bench-files.XXXXXX";
+    if (!::mkdtemp(pattern))
+        return 1;
+    folder = pattern;
+    for (int lines : sizes)
+        writeTask(lines);
+
+    const std::vector<std::pair<const char *, void (*)(benchmark::State &)>> benches = {
+        { "ReadTaskItems", ReadTaskItemsBench },
+        { "CountTaskItems", CountTaskItemsBench },
+        { "LoadTaskText", LoadTaskTextBench },
+        { "SaveTaskText", SaveTaskTextBench },
+        { "wc -l", WcBench },
+    };
+    for (const auto &[name, function] : benches) {
+        auto *bench = benchmark::RegisterBenchmark(name, function);
+        for (int lines : sizes)
+            bench->Arg(lines);
+        bench->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    const auto &wc = collector.times["wc -l"];
+    for (const auto &[name, function] : benches) {
+        const std::string function_name = name;
+        if (function_name == "wc -l" || !collector.times.count(function_name))
+            continue;
+        const auto &times = collector.times[function_name];
+        const bool reader = function_name != "SaveTaskText";
+        for (int lines : sizes) {
+            if (!times.count(lines))
+                continue;
+            const double ms = times.at(lines);
+            const double reference = wc.count(lines) ? wc.at(lines) : 0;
+            std::string goal = reader ? "≤ 3× wc -l" : "figure";
+            // Linear: ten times the lines, at most eleven times the time.
+            if (times.count(lines / 10))
+                goal += "; ×" + fixed(ms / times.at(lines / 10), 1) + " of " + linesText(lines / 10)
+                    + " (≤ 11)";
+            std::printf("| %s, %s lines | %s ms | %s ms (wc -l) | %s | %s |\n",
+                function_name.c_str(), linesText(lines).c_str(), fixed(ms, ms < 1 ? 3 : 2).c_str(),
+                fixed(reference, 2).c_str(),
+                reference > 0 ? (fixed(ms / reference, 2) + "×").c_str() : "–", goal.c_str());
+        }
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}

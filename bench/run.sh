@@ -1,0 +1,46 @@
+#!/bin/bash
+# Builds the benchmarks when needed, runs them all and prints one table: every figure beside its
+# reference from the same run, as a ratio, with its goal.
+#   bench/run.sh [build folder]     (default build/bench; -DTEMPOLY_BUILD_BENCH=ON)
+# Environment: RUNS (start-up repetitions, default 20), EDITOR_LINES (default 1000000).
+# The window programs run under a virtual X display of their own (xvfb-run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/bench}
+runs=${RUNS:-20}
+editorLines=${EDITOR_LINES:-1000000}
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMPOLY_BUILD_BENCH=ON \
+        -DTEMPOLY_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target tempoly bench_stub bench_bareqt bench_drive bench_files \
+    bench_editor >/dev/null
+
+tempoly=$build/app/tempoly
+programs=(--tempoly "$tempoly" --bare "$build/bench/bench_bareqt" --stub "$build/bench/bench_stub")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+onDisplay() {
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+}
+
+echo "Tempoly benchmarks, $(date -u +%Y-%m-%d), $(nproc) CPUs: $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "| Figure | Tempoly | Reference | Ratio | Goal |"
+echo "|---|---|---|---|---|"
+onDisplay "$build/bench/bench_drive" startup "${programs[@]}" --runs "$runs"
+onDisplay "$build/bench/bench_drive" schedule "${programs[@]}" 2>"$tmp/schedule.txt"
+onDisplay "$build/bench/bench_drive" idle "${programs[@]}"
+onDisplay "$build/bench/bench_drive" editor-memory "${programs[@]}"
+"$build/bench/bench_files" --benchmark_min_time=0.2 2>/dev/null | grep '^|'
+# The editor keeps its tasks beside its executable: a folder of its own.
+mkdir -p "$tmp/program"
+cp "$build/bench/bench_editor" "$tmp/program/"
+(cd "$tmp" && HOME="$tmp" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" \
+    QT_QPA_PLATFORM=offscreen "$tmp/program/bench_editor" "$editorLines" 2>/dev/null)
+echo
+echo "Schedule: $(cat "$tmp/schedule.txt")"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
