@@ -238,7 +238,10 @@ bool writeProfileString(
             // The section's last line may be the file's last line, without a line break.
             if (lastFilled.next == lastFilled.end)
                 text = newline;
-            text += entry + newline;
+            // A lone CR in front of the LF of a blank line behind would join that LF, and the
+            // blank line would be gone.
+            const bool joinsNext = newline == "\r" && to < data.size() && data[to] == '\n';
+            text += entry + (joinsNext ? QByteArray("\r\n") : newline);
         } else {
             if (!data.isEmpty() && !data.endsWith('\r') && !data.endsWith('\n'))
                 text = newline;

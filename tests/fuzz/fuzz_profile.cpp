@@ -7,6 +7,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -163,6 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(after == before);
             continue;
         }
+        if (std::getenv("FUZZ_VERBOSE"))
+            std::fprintf(stderr, "write [%s] %s=%s\nbefore: %s\nafter:  %s\n", section.c_str(),
+                key.c_str(), value.c_str(), before.toPercentEncoding().constData(),
+                after.toPercentEncoding().constData());
         checkUntouched(before, after);
         written[{ lowered(trimmed(section)), lowered(trimmed(key)) }] = { { section, key }, value };
 
