@@ -1,8 +1,35 @@
 #!/bin/bash
-# Builds Tempoly and runs the whole test suite; the tests that open real windows get a virtual
-# display of their own.
+# Builds Tempoly and runs the whole test suite three ways: the normal build; the same suite
+# built with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, halting on the
+# first error; and a short run of every fuzz target (clang's libFuzzer). The tests that open
+# real windows get a virtual display of their own. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset default >/dev/null
-cmake --build --preset default
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset default --output-on-failure -j2
+
+stage() {
+    local name=$1
+    shift
+    local start=$SECONDS
+    echo "== $name"
+    "$@"
+    echo "== $name: $((SECONDS - start)) s"
+}
+
+display() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+}
+
+for preset in default asan; do
+    stage "configure $preset" cmake --preset "$preset" >/dev/null
+    stage "build $preset" cmake --build --preset "$preset"
+    stage "test $preset" display ctest --preset "$preset" --output-on-failure -j2
+done
+
+if command -v clang++ >/dev/null; then
+    stage "configure fuzz" cmake --preset fuzz >/dev/null
+    stage "build fuzz" cmake --build --preset fuzz
+    stage "test fuzz" ctest --preset fuzz -j2
+else
+    echo "== fuzz: no clang++, skipped"
+fi
+echo "== all tests passed in $SECONDS s"
