@@ -4,13 +4,15 @@
 #include <QTimer>
 #include <functional>
 
+class QSocketNotifier;
+
 // A repeating timer with the rules the run sequencer is written against:
 // - an interval of 0 never fires (the timer stays enabled and fires again once given a period);
 // - giving a running timer another interval restarts its countdown from that moment;
 // - giving it the interval it already has changes nothing: it goes on repeating from its
 //   previous tick;
 // - enabling an enabled timer, or disabling a disabled one, changes nothing.
-// Intervals are milliseconds; waits longer than a QTimer can hold are chained.
+// Intervals are milliseconds, of any length.
 class Timer
 {
 public:
@@ -25,13 +27,15 @@ public:
     std::function<void()> onTimer;
 };
 
-// The real timer: millisecond-accurate, each tick timed from the previous deadline so that a
-// repeating period does not drift with the handler's time, and idle between deadlines.
+// The real timer: accurate to well below a millisecond (a timerfd wakes the event loop at the
+// deadline itself), each tick timed from the previous deadline so that a repeating period does
+// not drift with the handler's time, and idle between deadlines.
 class SystemTimer final : public QObject, public Timer
 {
     Q_OBJECT
 public:
     explicit SystemTimer(QObject *parent = nullptr);
+    ~SystemTimer() override;
 
     void setInterval(qint64 ms) override;
     qint64 interval() const override { return m_interval; }
@@ -39,10 +43,14 @@ public:
     bool isEnabled() const override { return m_enabled; }
 
 private:
+    void open();
+    void release();
     void arm(qint64 deadlineNs);
+    void disarm();
     void fire();
 
-    QTimer m_timer;
+    int m_fd = -1; // the timerfd, on the steady clock, while the timer is on
+    QSocketNotifier *m_notifier = nullptr;
     qint64 m_interval = 1000;
     bool m_enabled = false;
     qint64 m_deadlineNs = 0; // steady-clock time of the next tick
