@@ -475,13 +475,23 @@ void schedule(const Options &options)
     if (ours.size() != scheduleDelays.size() || chain.size() != scheduleDelays.size())
         die("the schedule did not launch every item");
 
-    const std::vector<double> errors = scheduleErrors(ours);
-    const std::vector<double> reference = scheduleErrors(chain);
+    // A stamp comes the stub's own start after the launch; the launch itself is the moment. The
+    // least of a few starts is the stub's own cost, the rest is how busy the machine was.
+    std::vector<double> stubMs;
+    for (int i = 0; i < 20; ++i)
+        stubMs.push_back(timeToLaunch(bash, { options.stub.string() }));
+    const double stubCost = *std::min_element(stubMs.begin(), stubMs.end());
+    std::vector<double> errors = scheduleErrors(ours);
+    std::vector<double> reference = scheduleErrors(chain);
+    for (std::vector<double> *list : { &errors, &reference })
+        for (double &error : *list)
+            error -= stubCost;
     printSchedule("Schedule, 20 items", errors, reference);
     std::string each;
     for (double error : errors)
         each += (each.empty() ? "" : " ") + fixed(error, 1);
-    std::fprintf(stderr, "schedule errors (ms), items 2-20: %s\n", each.c_str());
+    std::fprintf(stderr, "errors of items 2-20 (ms, the stub's %.2f ms taken off): %s\n", stubCost,
+        each.c_str());
 }
 
 // ---- Waiting and memory --------------------------------------------------------------------
