@@ -1,8 +1,10 @@
 // The reference for start-up, waiting and memory: the least a Qt Widgets program does for the
 // same job. It shows a window, starts PROGRAM (detached, as Tempoly launches) DELAY_MS after
-// start-up and ends. "-" as PROGRAM starts nothing: the program just waits out the delay.
-//   bench_bareqt PROGRAM [DELAY_MS]
+// start-up and ends. "-" as PROGRAM starts nothing: the program just waits out the delay. With
+// TEXT the window shows it in a label, so that a font is loaded as for any window with text.
+//   bench_bareqt PROGRAM [DELAY_MS [TEXT]]
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +25,10 @@ int main(int argc, char *argv[])
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
     window.resize(222, 20);
+    if (argc > 3) {
+        auto *label = new QLabel(QString::fromUtf8(argv[3]), &window);
+        label->adjustSize();
+    }
     window.show();
 
     QTimer::singleShot(delayMs, Qt::PreciseTimer, &app, [&] {

@@ -221,6 +221,7 @@ struct ProcSample
     long long involuntary = 0;
     long long rssKb = 0;
     long long hwmKb = 0;
+    long long anonKb = 0;
     int threads = 0;
 };
 
@@ -245,6 +246,7 @@ ProcSample sample(pid_t pid)
     const std::string status = slurp(proc / "status");
     s.rssKb = statusValue(status, "VmRSS");
     s.hwmKb = statusValue(status, "VmHWM");
+    s.anonKb = statusValue(status, "RssAnon");
     std::error_code error;
     for (const auto &task : fs::directory_iterator(proc / "task", error)) {
         ++s.threads;
@@ -540,12 +542,14 @@ void idle(const Options &options)
             + std::to_string(theirs1.involuntary - theirs0.involuntary) + " (bare Qt, "
             + std::to_string(theirs1.threads) + " threads)",
         "", "none periodic");
-    row("Peak RSS (VmHWM), command-line run", std::to_string(ours1.hwmKb / 1024) + " MiB",
-        std::to_string(theirs1.hwmKb / 1024) + " MiB (bare Qt)",
+    auto mib = [](long long kb) { return fixed(double(kb) / 1024, 1) + " MiB"; };
+    row("Peak RSS (VmHWM), command-line run", mib(ours1.hwmKb), mib(theirs1.hwmKb) + " (bare Qt)",
         ratioText(double(ours1.hwmKb), double(theirs1.hwmKb)), "≤ 1.15×");
-    row("Idle RSS (VmRSS), command-line run", std::to_string(ours1.rssKb / 1024) + " MiB",
-        std::to_string(theirs1.rssKb / 1024) + " MiB (bare Qt)",
+    row("Idle RSS (VmRSS), command-line run", mib(ours1.rssKb), mib(theirs1.rssKb) + " (bare Qt)",
         ratioText(double(ours1.rssKb), double(theirs1.rssKb)), "≤ 1.15×");
+    row("Anonymous RSS (RssAnon), command-line run", mib(ours1.anonKb),
+        mib(theirs1.anonKb) + " (bare Qt)", ratioText(double(ours1.anonKb), double(theirs1.anonKb)),
+        "figure");
 }
 
 void editorMemory(const Options &options)
@@ -563,18 +567,29 @@ void editorMemory(const Options &options)
 
     const pid_t ours = start({ exe.string() }, tempoly.environment());
     const pid_t theirs = start({ options.bare.string(), "-", "600000" }, bare.environment());
+    // The bare window shows no text and so never loads a font; this one shows a line of Chinese.
+    const pid_t withText
+        = start({ options.bare.string(), "-", "600000", "任务 运行! 退出" }, bare.environment());
     sleepMs(3000);
-    const ProcSample ourSample = sample(ours), theirSample = sample(theirs);
-    for (const pid_t pid : { ours, theirs }) {
+    const ProcSample ourSample = sample(ours), theirSample = sample(theirs),
+                     textSample = sample(withText);
+    for (const pid_t pid : { ours, theirs, withText }) {
         ::kill(pid, SIGTERM);
         finish(pid);
     }
-    row("Peak RSS (VmHWM), editor with ten tasks", std::to_string(ourSample.hwmKb / 1024) + " MiB",
-        std::to_string(theirSample.hwmKb / 1024) + " MiB (bare Qt)",
+    auto mib = [](long long kb) { return fixed(double(kb) / 1024, 1) + " MiB"; };
+    row("Peak RSS (VmHWM), editor with ten tasks", mib(ourSample.hwmKb),
+        mib(theirSample.hwmKb) + " (bare Qt)",
         ratioText(double(ourSample.hwmKb), double(theirSample.hwmKb)), "≤ 1.15×");
-    row("Idle RSS (VmRSS), editor with ten tasks", std::to_string(ourSample.rssKb / 1024) + " MiB",
-        std::to_string(theirSample.rssKb / 1024) + " MiB (bare Qt)",
+    row("Idle RSS (VmRSS), editor with ten tasks", mib(ourSample.rssKb),
+        mib(theirSample.rssKb) + " (bare Qt)",
         ratioText(double(ourSample.rssKb), double(theirSample.rssKb)), "≤ 1.15×");
+    row("Idle RSS (VmRSS), editor with ten tasks, against a bare window with a line of text",
+        mib(ourSample.rssKb), mib(textSample.rssKb) + " (bare Qt + label)",
+        ratioText(double(ourSample.rssKb), double(textSample.rssKb)), "figure");
+    row("Anonymous RSS (RssAnon), editor with ten tasks", mib(ourSample.anonKb),
+        mib(theirSample.anonKb) + " (bare Qt)",
+        ratioText(double(ourSample.anonKb), double(theirSample.anonKb)), "figure");
 }
 
 } // namespace
