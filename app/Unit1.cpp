@@ -362,8 +362,8 @@ void TForm1::FormCreate()
 
     // The interrupt window: a black caption bar in the top-left corner, above other windows,
     // without a taskbar button or a menu.
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
-                   | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
     Application.Title += runningSuffix;
     setWindowTitle(windowTitle() + runningSuffix);
     // The editor's controls stay out of reach: no menu, and Enter presses nothing.
@@ -379,7 +379,10 @@ void TForm1::FormCreate()
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
-    setGeometry(0, 0, 222, 0);
+    // An X window of no height is never mapped: one pixel below the caption bar instead. The
+    // frame, caption bar included, goes into the corner.
+    resize(222, 1);
+    move(0, 0);
     m_interruptWindowVisible = ReadDisp();
     YesParam();
 }

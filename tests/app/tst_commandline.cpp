@@ -60,11 +60,11 @@ private slots:
         QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.menuBar()->isHidden());
-        QCOMPARE(form.geometry(), QRect(0, 0, 222, 0));
+        QCOMPARE(form.geometry(), QRect(0, 0, 222, 1));
         QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::black));
         QVERIFY(form.showsWindow());
         form.show();
-        QCOMPARE(form.height(), 0);
+        QCOMPARE(form.height(), 1);
         // Keys reach none of the editor's controls: Enter does not stop the run, Ctrl+R neither.
         QApplication::setActiveWindow(&form);
         QCOMPARE(QApplication::activeWindow(), &form);
