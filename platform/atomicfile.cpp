@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -20,7 +21,9 @@ namespace {
 class Fd
 {
 public:
-    explicit Fd(int fd) : m_fd(fd) { }
+    explicit Fd(int fd)
+        : m_fd(fd)
+    { }
     ~Fd()
     {
         if (m_fd >= 0)
@@ -55,6 +58,31 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
+// Writes data into the file open at fd, gives it mode and brings it to the disk; errno tells
+// why not.
+bool fill(int fd, const QByteArray &data, mode_t mode)
+{
+    return writeAll(fd, data.constData(), data.size()) && ::fchmod(fd, mode) == 0
+        && ::fsync(fd) == 0;
+}
+
+// Gives the unnamed file open at fd a fresh name that begins with stem, in its own folder; an
+// empty array when it cannot be named (without /proc, say).
+QByteArray linkUnnamed(int fd, const QByteArray &stem)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name
+            = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW)
+            == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
 } // namespace
 
 void writeFileAtomically(const QString &path, const QByteArray &data)
@@ -87,25 +115,41 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? target.left(slash + 1) : QByteArray();
     const QByteArray name = slash >= 0 ? target.mid(slash + 1) : target;
-    QByteArray temp = folder + '.' + name + ".XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        fail(errno, path);
-
-    auto abandon = [&](int err) {
+    // The new text is written into a file that has no name until it is whole, so that a crash
+    // or a kill meanwhile leaves nothing behind; it is named only to be renamed over the old
+    // file. Where the file system has no unnamed files, it is written under its temporary name.
+    const QByteArray stem = folder + '.' + name + '.';
+    QByteArray temp;
+    {
+        Fd unnamed(::open(
+            folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (unnamed.get() >= 0) {
+            if (!fill(unnamed.get(), data, mode))
+                fail(errno, path);
+            temp = linkUnnamed(unnamed.get(), stem);
+            if (!temp.isEmpty() && ::close(unnamed.release()) != 0) {
+                const int err = errno;
+                ::unlink(temp.constData());
+                fail(err, path);
+            }
+        }
+    }
+    if (temp.isEmpty()) {
+        temp = stem + "XXXXXX";
+        Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+        if (fd.get() < 0)
+            fail(errno, path);
+        if (!fill(fd.get(), data, mode) || ::close(fd.release()) != 0) {
+            const int err = errno;
+            ::unlink(temp.constData());
+            fail(err, path);
+        }
+    }
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int err = errno;
         ::unlink(temp.constData());
         fail(err, path);
-    };
-    if (!writeAll(fd.get(), data.constData(), data.size()))
-        abandon(errno);
-    if (::fchmod(fd.get(), mode) != 0)
-        abandon(errno);
-    if (::fsync(fd.get()) != 0)
-        abandon(errno);
-    if (::close(fd.release()) != 0)
-        abandon(errno);
-    if (::rename(temp.constData(), target.constData()) != 0)
-        abandon(errno);
+    }
 }
 
 QByteArray readWholeFile(const QString &path)

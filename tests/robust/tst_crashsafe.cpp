@@ -9,8 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,18 +198,25 @@ private slots:
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(fds[0]);
-                for (int g = first;; ++g) {
-                    SaveTaskText(m_task, taskText(g));
-                    WriteSettings(settingsOf(g), lastOf(g));
-                    if (Xdg::setDefaultApplication(
-                            m_mime, mimeType, "tempoly-" + QByteArray::number(g) + ".desktop")
-                        != Xdg::FileUpdate::Written)
-                        ::_exit(3);
-                    if (::write(fds[1], &g, sizeof g) != sizeof g)
-                        ::_exit(4);
+                try {
+                    for (int g = first;; ++g) {
+                        SaveTaskText(m_task, taskText(g));
+                        WriteSettings(settingsOf(g), lastOf(g));
+                        if (Xdg::setDefaultApplication(
+                                m_mime, mimeType, "tempoly-" + QByteArray::number(g) + ".desktop")
+                            == Xdg::FileUpdate::Failed)
+                            throw Error("the MIME default list was not written");
+                        if (::write(fds[1], &g, sizeof g) != sizeof g)
+                            ::_exit(4);
+                    }
+                } catch (const Error &error) {
+                    qWarning("the saving child failed: %s", error.what());
+                    ::_exit(3);
                 }
             }
             ::close(fds[1]);
+            // A child killed after its last save but before telling us leaves that generation in
+            // the files already: the next one starts on it and may find a file unchanged.
             // Once the child has finished a round, let it go on for a random while under a
             // few milliseconds and kill it wherever it is.
             int g = 0;
@@ -247,7 +254,14 @@ private slots:
         }
         // The kills did land inside the saves, not only between rounds.
         QVERIFY2(killsDuringWrites > 0, "no kill caught a save under way");
-        qInfo("%d of 150 kills caught a save under way", killsDuringWrites);
+        // A save is written without a name until it is whole: a kill leaves no half-written
+        // file behind, but for one caught between naming the file and renaming it into place.
+        QStringList leftovers = strayFiles(
+            TaskFolder(), { QStringLiteral("crash.lst"), QStringLiteral("Tempoly.ini") });
+        leftovers += strayFiles(Xdg::configHome(), { QStringLiteral("mimeapps.list") });
+        QVERIFY2(leftovers.size() <= 20, qPrintable(leftovers.join(QLatin1Char(' '))));
+        qInfo("%d of 150 kills caught a save under way; %lld temporary files left behind",
+            killsDuringWrites, qsizetype(leftovers.size()));
     }
 
     void writeCutShortKeepsOldFile_data()
