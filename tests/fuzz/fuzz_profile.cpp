@@ -165,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(after == before);
             continue;
         }
+        // FUZZ_VERBOSE=1 shows each write when a failing input is replayed.
         if (std::getenv("FUZZ_VERBOSE"))
             std::fprintf(stderr, "write [%s] %s=%s\nbefore: %s\nafter:  %s\n", section.c_str(),
                 key.c_str(), value.c_str(), before.toPercentEncoding().constData(),
