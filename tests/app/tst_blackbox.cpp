@@ -129,8 +129,9 @@ private slots:
         const qint64 ab = got[1].atMs - got[0].atMs, bc = got[2].atMs - got[1].atMs;
         QVERIFY2(ab > 850 && ab < 1250, qPrintable(QStringLiteral("a to b: %1 ms").arg(ab)));
         QVERIFY2(bc > 1850 && bc < 2250, qPrintable(QStringLiteral("b to c: %1 ms").arg(bc)));
-        // The program ends right after the last launch.
-        QVERIFY2(ended - got[2].atMs < 1000,
+        // The program ends after the last launch without waiting another period of the
+        // timer (2 s here); the bound leaves room for a slow shut-down under the sanitizers.
+        QVERIFY2(ended - got[2].atMs < 1900,
                  qPrintable(QStringLiteral("ended %1 ms after c").arg(ended - got[2].atMs)));
     }
 };
