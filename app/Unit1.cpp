@@ -107,8 +107,15 @@ TForm1::TForm1(const QStringList &arguments, const FormServices &services)
     , m_run(std::make_unique<TaskRun>(*services.timer1, *services.launcher))
 {
     Form1 = this;
-    createControls();
-    createMenu();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(designedCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tempoly-256.png")));
+    // The interrupt window shows none of the editor's controls, so it builds none: they would
+    // cost a task file's run the loading of the fonts before its first launch.
+    if (!commandLineMode(m_arguments)) {
+        createControls();
+        createMenu();
+    }
 
     Timer1.setEnabled(false);
     Timer1.setInterval(1000);
@@ -137,9 +144,6 @@ TForm1::~TForm1()
 
 void TForm1::createControls()
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(designedCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tempoly-256.png")));
     setFont(designFont());
     move(designedFrame.topLeft());
     resize(designedFrame.width() - 8, designedFrame.height() - 27); // until the frame is known
@@ -350,9 +354,6 @@ void TForm1::FormCreate()
     tips.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(tips);
 
-    Memo1->clear();
-    TabControl1->clear();
-
     RegisterFileType();
 
     if (!commandLineMode(m_arguments)) {
@@ -361,17 +362,11 @@ void TForm1::FormCreate()
     }
 
     // The interrupt window: a black caption bar in the top-left corner, above other windows,
-    // without a taskbar button or a menu.
+    // without a taskbar button, a menu or any control.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     Application.Title += runningSuffix;
     setWindowTitle(windowTitle() + runningSuffix);
-    // The editor's controls stay out of reach: no menu, and Enter presses nothing.
-    menuBar()->hide();
-    centralWidget()->hide();
-    for (QShortcut *enter : std::as_const(m_enterKeys))
-        enter->setEnabled(false);
-    StatusBar1->hide();
     if (layout())
         layout()->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumSize(0, 0);
@@ -398,9 +393,7 @@ void TForm1::YesParam()
         Application.Terminate();
         return;
     }
-    QByteArray text;
-    LoadTaskText(path, text);
-    setMemoBytes(text);
+    // There is no editor to show the file in: the run reads it, with the same errors.
     RunIt(path);
 }
 
@@ -408,7 +401,6 @@ void TForm1::RunIt(const QString &path)
 {
     Timer2.setEnabled(false);
     m_run->StartRun(path, CountTaskItems(path));
-    CheckBox1->setChecked(true);
     Timer1.setEnabled(true);
 }
 
@@ -471,7 +463,8 @@ void TForm1::FormClose()
 
 void TForm1::runComplete()
 {
-    if (CheckBox1->isChecked())
+    // A task file's run always ends the program; the editor asks its check box.
+    if (commandLineMode(m_arguments) || CheckBox1->isChecked())
         close();
     else
         Button1Click();
@@ -481,6 +474,8 @@ void TForm1::runComplete()
 
 void TForm1::NoParam()
 {
+    Memo1->clear();
+    TabControl1->clear();
     const Settings settings = ReadSettings();
     m_settingsRead = true;
     Edit1->setText(QString::number(settings.Time));

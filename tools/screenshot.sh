@@ -16,7 +16,8 @@ Xvfb "$display" -screen 0 760x540x24 -nolisten tcp >/dev/null 2>&1 &
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
-sleep 0.5
+# Windows mapped while openbox takes over the screen can stay unmapped.
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 HOME=$tmp/home XDG_DATA_HOME=$tmp/home/share XDG_CONFIG_HOME=$tmp/home/config \
     "$tmp/program/tempoly" >/dev/null 2>&1 &
 xdotool search --sync --name "Tempoly v1.22" >/dev/null

@@ -15,8 +15,10 @@ stage() {
     echo "== $name: $((SECONDS - start)) s"
 }
 
+# The tests share one display; -noreset keeps it from resetting, and refusing connections for a
+# moment, whenever its last client leaves.
 display() {
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
 }
 
 for preset in default asan; do

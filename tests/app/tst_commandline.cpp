@@ -3,8 +3,6 @@
 #include "runner/sequencer.h"
 #include "storage/taskfolder.h"
 
-#include <QCheckBox>
-#include <QMenuBar>
 #include <QTest>
 
 using Targets = QList<QByteArray>;
@@ -59,12 +57,15 @@ private slots:
         QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(form.menuBar()->isHidden());
         QCOMPARE(form.geometry(), QRect(0, 0, 222, 1));
         QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::black));
         QVERIFY(form.showsWindow());
         form.show();
         QCOMPARE(form.height(), 1);
+        // No menu and no control: none of the editor's shows, or takes a key.
+        const QList<QWidget *> children = form.findChildren<QWidget *>();
+        for (const QWidget *child : children)
+            QVERIFY2(!child->isVisible(), qPrintable(child->objectName()));
         // Keys reach none of the editor's controls: Enter does not stop the run, Ctrl+R neither.
         QApplication::setActiveWindow(&form);
         QCOMPARE(QApplication::activeWindow(), &form);
@@ -82,7 +83,6 @@ private slots:
         rig.create({ task(QStringLiteral("a.lst"), "1\r\na\r\n0\r\nb\r\n"), QStringLiteral("ignored") });
         QVERIFY(rig.dialogs.shown.isEmpty());
         QVERIFY(rig.timer1.isEnabled());
-        QVERIFY(rig.form->CheckBox1->isChecked());
         rig.form->show();
         rig.clock.advance(1999);
         QVERIFY(!Application.Terminated());

@@ -34,6 +34,14 @@ class TestEditorBlackBox : public QObject
         process.waitForFinished(20'000);
         return process.readAllStandardOutput().trimmed();
     }
+    static bool windowManagerReady()
+    {
+        QProcess process;
+        process.start(QStringLiteral("xprop"),
+                      { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+        process.waitForFinished(20'000);
+        return process.readAllStandardOutput().contains("window id");
+    }
     static void keys(const QStringList &keys)
     {
         for (const QString &key : keys)
@@ -48,8 +56,17 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("needs xdotool");
         if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-            m_windowManager.start(QStringLiteral("openbox"), {});
-            m_windowManager.waitForStarted();
+            // A window mapped while the manager is still taking over the screen can be left
+            // unmapped: wait until it has announced itself on the root window. A server that
+            // resets when its last client leaves refuses connections for a moment: try again.
+            for (int attempt = 0; attempt < 5 && !windowManagerReady(); ++attempt) {
+                m_windowManager.start(QStringLiteral("openbox"), {});
+                m_windowManager.waitForStarted();
+                QTRY_VERIFY_WITH_TIMEOUT(windowManagerReady()
+                                             || m_windowManager.state() == QProcess::NotRunning,
+                                         10'000);
+            }
+            QVERIFY(windowManagerReady());
         }
         m_folder = m_dir.filePath(QStringLiteral("program"));
         QDir().mkpath(m_folder);
