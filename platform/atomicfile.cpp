@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -29,6 +30,9 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    Fd(Fd &&other) noexcept
+        : m_fd(other.release())
+    { }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
@@ -152,24 +156,28 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
     }
 }
 
-QByteArray readWholeFile(const QString &path)
+namespace {
+
+// Opens path for reading; a folder is refused as the system refuses to read one.
+Fd openForReading(const QString &path, struct stat &st)
 {
     const QByteArray name = QFile::encodeName(path);
     Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         fail(errno, path);
-    struct stat st;
     if (::fstat(fd.get(), &st) != 0)
         fail(errno, path);
     if (S_ISDIR(st.st_mode))
         fail(EISDIR, path);
+    return fd;
+}
 
-    QByteArray data;
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
-        data.reserve(static_cast<qsizetype>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+// Reads into buffer, answering the bytes read: fewer than asked only at the end of the file.
+qsizetype readSome(int fd, char *buffer, qsizetype size, const QString &path)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, static_cast<size_t>(size - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -177,7 +185,44 @@ QByteArray readWholeFile(const QString &path)
         }
         if (n == 0)
             break;
-        data.append(buffer, n);
+        done += n;
     }
+    return done;
+}
+
+} // namespace
+
+QByteArray readWholeFile(const QString &path)
+{
+    struct stat st;
+    const Fd fd = openForReading(path, st);
+    // Straight into the array, sized by the file; one byte more tells whether the file grew
+    // meanwhile. A file that did, or whose size says nothing (a pipe), is read in doubling steps.
+    qsizetype want = S_ISREG(st.st_mode) ? static_cast<qsizetype>(st.st_size) + 1 : 65536;
+    QByteArray data(want, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        size += readSome(fd.get(), data.data() + size, want - size, path);
+        if (size < want)
+            break;
+        want = size + std::max<qsizetype>(size, 65536);
+        data.reserve(want);
+        data.resize(want);
+    }
+    data.resize(size);
     return data;
+}
+
+void readFileChunks(const QString &path, const std::function<bool(QByteArrayView)> &chunk)
+{
+    struct stat st;
+    const Fd fd = openForReading(path, st);
+    char buffer[65536];
+    for (;;) {
+        const qsizetype n = readSome(fd.get(), buffer, sizeof buffer, path);
+        if (n > 0 && !chunk(QByteArrayView(buffer, n)))
+            return;
+        if (n < qsizetype(sizeof buffer))
+            return;
+    }
 }

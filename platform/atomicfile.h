@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 // Replaces the file at path with data so that, whatever happens meanwhile (a crash, a kill, a
 // full disk), the file afterwards is either the old one whole or the new one whole. The new file
@@ -11,3 +13,7 @@ void writeFileAtomically(const QString &path, const QByteArray &data);
 
 // Reads the whole file. Throws Error(fileErrorText(...)); a folder gives "File access denied".
 QByteArray readWholeFile(const QString &path);
+
+// Hands the file to chunk a piece at a time, in order, until the end or until chunk answers
+// false. Throws as readWholeFile.
+void readFileChunks(const QString &path, const std::function<bool(QByteArrayView)> &chunk);

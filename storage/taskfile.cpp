@@ -4,7 +4,12 @@
 #include "platform/error.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Every reader takes the whole file into memory and walks it once with plain pointers into the
 // bytes. Nothing is allocated per line: the targets share the file's buffer, and the line reader
@@ -20,10 +25,49 @@ QByteArrayView taskBytes(const QByteArray &data)
 }
 
 // The CR that ends the line starting at p, or end.
-const char *lineEnd(const char *p, const char *end)
+[[gnu::always_inline]] inline const char *lineEnd(const char *p, const char *end)
 {
+#ifdef __SSE2__
+    // Most lines are short: their first bytes are looked at here, sixteen at a time, which
+    // costs less than a call; a long line goes on to memchr.
+    const __m128i crs = _mm_set1_epi8('\r');
+    for (int block = 0; block < 4 && end - p >= 16; ++block, p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs)))
+            return p + std::countr_zero(static_cast<unsigned>(found));
+    }
+#endif
     const void *cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
     return cr ? static_cast<const char *>(cr) : end;
+}
+
+// How many bytes of bytes are byte, eight at a time: in x below a byte is zero exactly where
+// it matches, and the top bit of each byte of t is set exactly where that byte of x is not zero.
+qint64 countByte(QByteArrayView bytes, char byte)
+{
+    constexpr quint64 lows = 0x7f7f7f7f7f7f7f7f, tops = 0x8080808080808080;
+    constexpr quint64 everyByte = 0x0101010101010101;
+    const quint64 pattern = everyByte * static_cast<unsigned char>(byte);
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    qint64 count = 0;
+    while (end - p >= 8) {
+        // Per-byte tallies, added up before any of them can pass 255.
+        quint64 tallies = 0;
+        const char *const stop = p + std::min<qsizetype>((end - p) / 8, 255) * 8;
+        for (; p < stop; p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            const quint64 x = word ^ pattern;
+            const quint64 t = ((x & lows) + lows) | x;
+            tallies += (~t & tops) >> 7;
+        }
+        tallies = (tallies & 0x00ff00ff00ff00ff) + ((tallies >> 8) & 0x00ff00ff00ff00ff);
+        count += static_cast<qint64>((tallies * 0x0001000100010001) >> 48);
+    }
+    for (; p < end; ++p)
+        count += *p == byte;
+    return count;
 }
 
 // Steps over the line break at p (a CR and one LF right behind it), if any.
@@ -47,19 +91,44 @@ bool isBlank(char c)
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// The bytes from begin to end of buffer as a QByteArray that shares buffer's memory instead of
-// copying it. The byte at end must be '\0', as every QByteArray ends in one. The slice is
-// copied before any change (its memory is shared), so it never touches its neighbours.
-QByteArray sharedSlice(QByteArray &buffer, const char *begin, const char *end)
+// Slices of one buffer: QByteArrays that share the buffer's memory instead of copying it. Each
+// slice holds a reference on the buffer. They are taken in batches, which spares an atomic
+// operation per slice, and the slicer gives back what it did not hand out.
+class Slicer
 {
-    QByteArray::DataPointer &whole = buffer.data_ptr();
-    if (begin == end || !whole.d_ptr())
-        return QByteArray(begin, end - begin);
-    Q_ASSERT(*end == '\0');
-    whole.d_ptr()->ref();
-    return QByteArray(
-        QByteArray::DataPointer(whole.d_ptr(), const_cast<char *>(begin), end - begin));
-}
+public:
+    explicit Slicer(QByteArray &buffer)
+        : m_whole(buffer.data_ptr().d_ptr())
+    { }
+    ~Slicer()
+    {
+        if (m_reserved > 0)
+            m_whole->ref_.fetchAndSubRelaxed(m_reserved);
+    }
+    Slicer(const Slicer &) = delete;
+    Slicer &operator=(const Slicer &) = delete;
+
+    // The bytes from begin to end. The byte at end must be '\0', as every QByteArray ends in
+    // one. A slice is copied before any change (its memory is shared), so it never touches its
+    // neighbours.
+    QByteArray slice(const char *begin, const char *end)
+    {
+        if (begin == end || !m_whole)
+            return QByteArray(begin, end - begin);
+        Q_ASSERT(*end == '\0');
+        if (m_reserved == 0) {
+            m_whole->ref_.fetchAndAddRelaxed(batch);
+            m_reserved = batch;
+        }
+        --m_reserved;
+        return QByteArray(QByteArray::DataPointer(m_whole, const_cast<char *>(begin), end - begin));
+    }
+
+private:
+    static constexpr int batch = 1024;
+    QTypedArrayData<char> *m_whole;
+    int m_reserved = 0;
+};
 
 // Stores into the caller's array from index 0 on. An array too small is grown in doubling steps
 // and cut back to the items stored when the reading ends, thrown or not; elements beyond them
@@ -180,6 +249,7 @@ int ReadTaskItems(const QString &path, QList<qint32> &delays, QList<QByteArray> 
 
     ItemSlots<qint32> delaySlots(delays);
     ItemSlots<QByteArray> targetSlots(targets);
+    Slicer slicer(data);
     int index = 0;
     while (p < end) {
         // The delay: blank bytes, whole blank lines included, come before the number. Running
@@ -191,9 +261,18 @@ int ReadTaskItems(const QString &path, QList<qint32> &delays, QList<QByteArray> 
         if (p < end) {
             const char *const start = p;
             const char *const limit = start + std::min<qsizetype>(32, end - start);
-            while (p < limit && !isBlank(*p))
-                ++p;
-            valid = parseDelayToken(QByteArrayView(start, p - start), delay);
+            // The usual delay, a few decimal digits, is worked out while the token is scanned.
+            quint32 decimal = 0;
+            bool digitsOnly = true;
+            for (; p < limit && !isBlank(*p); ++p) {
+                const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+                digitsOnly = digitsOnly && digit <= 9;
+                decimal = decimal * 10 + digit;
+            }
+            if (digitsOnly && p - start <= 9)
+                delay = static_cast<qint32>(decimal);
+            else
+                valid = parseDelayToken(QByteArrayView(start, p - start), delay);
         }
         // Whatever follows the number on its line is ignored; a bad number stops the reading
         // only once its line is behind.
@@ -206,7 +285,7 @@ int ReadTaskItems(const QString &path, QList<qint32> &delays, QList<QByteArray> 
         const char *const targetEnd = lineEnd(p, end);
         const char *const next = skipBreak(targetEnd, end);
         base[targetEnd - base] = '\0';
-        targetSlots.store(index, sharedSlice(data, p, targetEnd));
+        targetSlots.store(index, slicer.slice(p, targetEnd));
         p = next;
         ++index;
     }
@@ -215,17 +294,26 @@ int ReadTaskItems(const QString &path, QList<qint32> &delays, QList<QByteArray> 
 
 int CountTaskItems(const QString &path)
 {
-    const QByteArray data = readWholeFile(path);
-    const QByteArrayView bytes = taskBytes(data);
-    const char *p = bytes.begin();
-    const char *const end = bytes.end();
-
-    int count = 0;
-    while (p < end) {
-        p = nextLine(nextLine(p, end), end);
-        ++count;
-    }
-    return count;
+    // Only the line breaks count, so the file streams through a small buffer. A line ends at
+    // each CR (an LF behind it belongs to the break), bytes behind the last break make one more
+    // line, and every two lines make an item.
+    qint64 breaks = 0;
+    qint64 seen = 0;
+    char last = 0, beforeLast = 0;
+    readFileChunks(path, [&](QByteArrayView chunk) {
+        const qsizetype eof = chunk.indexOf('\x1a');
+        const QByteArrayView bytes = eof < 0 ? chunk : chunk.first(eof);
+        breaks += countByte(bytes, '\r');
+        if (!bytes.isEmpty()) {
+            beforeLast = bytes.size() >= 2 ? bytes[bytes.size() - 2] : last;
+            last = bytes.back();
+        }
+        seen += bytes.size();
+        return eof < 0;
+    });
+    const bool afterBreak = last == '\r' || (last == '\n' && seen >= 2 && beforeLast == '\r');
+    const qint64 lines = breaks + (seen > 0 && !afterBreak ? 1 : 0);
+    return static_cast<int>(std::min<qint64>((lines + 1) / 2, INT_MAX));
 }
 
 void LoadTaskText(const QString &path, QByteArray &text)

@@ -230,6 +230,10 @@ private slots:
         QTest::addColumn<qint32>("value");
 
         QTest::newRow("5") << QByteArray("5") << true << 5;
+        QTest::newRow("nine digits") << QByteArray("999999999") << true << 999999999;
+        QTest::newRow("ten digits") << QByteArray("1000000000") << true << 1000000000;
+        QTest::newRow("ten digits, leading zeros") << QByteArray("0000000001") << true << 1;
+        QTest::newRow("nine digits glued to a letter") << QByteArray("123456789a") << false << 0;
         QTest::newRow("+5") << QByteArray("+5") << true << 5;
         QTest::newRow("-3") << QByteArray("-3") << true << -3;
         QTest::newRow("-0") << QByteArray("-0") << true << 0;
@@ -286,6 +290,20 @@ private slots:
         QCOMPARE(parseDelayToken(token, parsed), valid);
         if (valid)
             QCOMPARE(parsed, value);
+
+        // The reader works the usual short numbers out by itself: it must agree.
+        if (token.isEmpty())
+            return;
+        const QString path = fixture(token + "\r\ntarget\r\n");
+        Delays delays;
+        Targets targets;
+        if (valid) {
+            QCOMPARE(ReadTaskItems(path, delays, targets), 1);
+            QCOMPARE(delays, Delays { value });
+        } else {
+            QCOMPARE(errorOf([&] { ReadTaskItems(path, delays, targets); }),
+                     QStringLiteral("Invalid numeric input"));
+        }
     }
 
     void countsLinePairs_data()
@@ -305,6 +323,13 @@ private slots:
                                                             "7\r\nb\r\n")
                                               << 1;
         QTest::newRow("Ctrl-Z first") << QByteArray("\x1a\r\n") << 0;
+        // Large files are read a piece at a time (64 KiB): a break or a Ctrl-Z past the first.
+        QTest::newRow("CR LF split between two reads")
+            << "5\r\n" + QByteArray(65536 - 4, 'a') + "\r" + "\n" << 1;
+        QTest::newRow("Ctrl-Z in a later read")
+            << "5\r\n" + QByteArray(70000, 'a') + "\r\n7\r\n\x1a\r\n9\r\n" << 2;
+        QTest::newRow("unended last line, long") << "5\r\n" + QByteArray(200000, 'a') << 1;
+        QTest::newRow("a million lines") << QByteArray(1000000, '\r') + "x" << 500001;
     }
 
     void countsLinePairs()
