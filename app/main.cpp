@@ -1,9 +1,6 @@
 #include "app/Unit1.h"
 #include "app/application.h"
-#include "app/dialogs.h"
-#include "platform/shell.h"
-#include "platform/timer.h"
-#include "runner/launcher.h"
+#include "app/systemservices.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -27,20 +24,10 @@ int main(int argc, char *argv[])
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
-    QtDialogs dialogs;
-    ShellLauncher launcher;
-    SystemTimer timer1;
-    SystemTimer timer2;
-    FormServices services;
-    services.dialogs = &dialogs;
-    services.launcher = &launcher;
-    services.openLink = [](const QByteArray &link) { Shell::openDefault(link); };
-    services.timer1 = &timer1;
-    services.timer2 = &timer2;
-
+    const SystemServices system;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    TForm1 form(arguments, services);
+    TForm1 form(arguments, system.services());
     if (Application.Terminated())
         return 0;
     if (form.showsWindow())

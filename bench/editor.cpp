@@ -5,10 +5,8 @@
 // size is the reference that shows whether the cost is linear.
 #include "app/Unit1.h"
 #include "app/application.h"
-#include "app/dialogs.h"
+#include "app/systemservices.h"
 #include "app/tabcontrol.h"
-#include "platform/timer.h"
-#include "runner/launcher.h"
 #include "storage/taskfolder.h"
 
 #include <QApplication>
@@ -71,18 +69,9 @@ Figures measure(int lines)
     writeTask(QStringLiteral("a"), lines, 'a');
     writeTask(QStringLiteral("b"), lines, 'b');
 
-    QtDialogs dialogs;
-    ShellLauncher launcher;
-    SystemTimer timer1;
-    SystemTimer timer2;
-    FormServices services;
-    services.dialogs = &dialogs;
-    services.launcher = &launcher;
-    services.openLink = [](const QByteArray &) {};
-    services.timer1 = &timer1;
-    services.timer2 = &timer2;
+    const SystemServices system;
     Application = TApplication();
-    TForm1 form({}, services);
+    TForm1 form({}, system.services());
     form.show();
     QCoreApplication::processEvents();
     if (form.TabControl1->count() != 2)
