@@ -46,35 +46,36 @@ public:
     TForm1(const QStringList &arguments, const FormServices &services);
     ~TForm1() override;
 
-    // Controls, by their designer names.
-    QWidget *Panel1;
-    QFrame *Panel2;
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *Label3;
-    QLabel *Label4;
-    QCheckBox *CheckBox1;
-    QCheckBox *CheckBox2;
-    QCheckBox *CheckBox3;
-    QCheckBox *CheckBox4;
-    QLineEdit *Edit1;
-    UpDown *UpDown1;
-    QPushButton *Button1;
-    QPushButton *Button2;
-    TabControl *TabControl1;
-    MemoEdit *Memo1;
-    QStatusBar *StatusBar1;
-    QLabel *StatusPanel;
-    QMenu *R1;
-    QMenu *N1;
-    QAction *N6;
-    QAction *N4;
-    QAction *D1;
-    QAction *N5;
-    QAction *E1;
-    QAction *N2;
-    QAction *N3;
+    // Controls, by their designer names. They belong to the editor: in a task file's run, whose
+    // interrupt window shows none of them, they are not built and stay null.
+    QWidget *Panel1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QCheckBox *CheckBox2 = nullptr;
+    QCheckBox *CheckBox3 = nullptr;
+    QCheckBox *CheckBox4 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    UpDown *UpDown1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    TabControl *TabControl1 = nullptr;
+    MemoEdit *Memo1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusPanel = nullptr;
+    QMenu *R1 = nullptr;
+    QMenu *N1 = nullptr;
+    QAction *N6 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *D1 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *E1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *N3 = nullptr;
 
     Timer &Timer1;
     Timer &Timer2;
