@@ -11,9 +11,10 @@
 #include <emmintrin.h>
 #endif
 
-// Every reader takes the whole file into memory and walks it once with plain pointers into the
-// bytes. Nothing is allocated per line: the targets share the file's buffer, and the line reader
-// copies runs of lines at a time, or nothing at all when the file needs no change.
+// The entry and line readers take the whole file into memory and walk it once with plain
+// pointers into the bytes; the counting pass, which needs only the line breaks, streams it.
+// Nothing is allocated per line: the targets share the file's buffer, and the line reader copies
+// runs of lines at a time, or nothing at all when the file needs no change.
 
 namespace {
 
