@@ -43,4 +43,16 @@ cp "$build/bench/bench_editor" "$tmp/program/"
     QT_QPA_PLATFORM=offscreen "$tmp/program/bench_editor" "$editorLines" 2>/dev/null)
 echo
 echo "Schedule: $(cat "$tmp/schedule.txt")"
+cat <<'EOF'
+
+What holds back the goals these runs have missed (bench/README.md has the measurements):
+- Editor memory against the bare window: that window shows no text and maps no font. The editor's
+  extra is nearly all file pages shared with other programs (the CJK font file, of which the
+  kernel maps 64 KiB around every glyph read, and more of Qt's libraries); compare the row
+  against a bare window with a line of text, and the anonymous RSS.
+- 1M lines against 100k costing more than 11×: the smaller files and buffers stay in the CPU's
+  caches and the larger do not; wc -l pays the same, hidden by its process start.
+- Start-up and schedule figures hang on being woken in time: on a machine busy with other work,
+  single wake-ups wait for a CPU (load average before and after is printed).
+EOF
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
