@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "storage/taskfile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -111,6 +112,9 @@ QByteArray bytesOf(const std::string &s)
 // fixed allowance for the read buffer and the allocator's rounding.
 constexpr long long fixedAllowance = 256 * 1024;
 
+// How much of a file the counting pass reads at a time.
+constexpr size_t countReadSize = 65536;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -129,6 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(heap.peak() <= inputSize + fixedAllowance);
     }
     FUZZ_CHECK(count == model.count());
+
+    // The counting pass reads 64 KiB at a time. The same bytes again behind a long first line
+    // that puts the boundary between two reads at a place in them that the input chooses.
+    {
+        const size_t offset = size == 0 ? 0 : data[0] % std::min<size_t>(size, 64);
+        std::string padded(countReadSize - offset, 'p');
+        padded.append(input);
+        const QString paddedPath = fuzz::scratchFile("padded.lst");
+        fuzz::writeBytes(paddedPath, QByteArrayView(padded.data(), qsizetype(padded.size())));
+        FUZZ_CHECK(CountTaskItems(paddedPath) == Model(padded).count());
+    }
 
     // The entry reader, into empty arrays.
     const Model::Items expected = model.items();
