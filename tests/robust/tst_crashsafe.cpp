@@ -6,6 +6,7 @@
 #include "storage/settings.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
+#include "support/processes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,35 +89,6 @@ QByteArray mimeFile(int g)
 {
     return Xdg::withDefaultApplication(
         mimeSeed, mimeType, "tempoly-" + QByteArray::number(g) + ".desktop");
-}
-
-// Runs work in a child process and answers what it wrote to its pipe. The child is a fork of
-// this one: no exec, so that it may drop rights it cannot get back.
-QByteArray inChild(const std::function<QByteArray()> &work)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        qFatal("pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const QByteArray answer = work();
-        [[maybe_unused]] const ssize_t n
-            = ::write(fds[1], answer.constData(), size_t(answer.size()));
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        answer.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "<child ended with status " + QByteArray::number(status) + '>';
-    return answer;
 }
 
 // What one of the three saves says when it fails: the error's text, "Failed" for a refused

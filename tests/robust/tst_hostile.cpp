@@ -5,6 +5,7 @@
 #include "storage/settings.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
+#include "support/processes.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -53,32 +54,6 @@ char *toString(const Reading &r)
         text
             += ' ' + QByteArray::number(r.delays[i]) + ':' + r.targets.value(i).toPercentEncoding();
     return qstrdup(text.constData());
-}
-
-// Runs work in a forked child and answers what it returned.
-QByteArray inChild(const std::function<QByteArray()> &work)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        qFatal("pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const QByteArray answer = work();
-        [[maybe_unused]] const ssize_t n
-            = ::write(fds[1], answer.constData(), size_t(answer.size()));
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        answer.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return answer;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "runner/launcher.h"
 #include "runner/sequencer.h"
 #include "storage/taskfile.h"
+#include "support/processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,19 +33,6 @@ void writeExecutable(const QByteArray &path, const QByteArray &bytes)
     if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()
         || ::close(fd) != 0)
         qFatal("cannot write %s", path.constData());
-}
-
-// This thread's children, ended ones included until they are reaped.
-QSet<pid_t> childProcesses()
-{
-    QFile file(QStringLiteral("/proc/self/task/%1/children").arg(::gettid()));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read this thread's children");
-    QSet<pid_t> pids;
-    for (const QByteArray &pid : file.readAll().split(' '))
-        if (!pid.trimmed().isEmpty())
-            pids.insert(pid.trimmed().toInt());
-    return pids;
 }
 
 QStringList openDescriptors()

@@ -1,4 +1,5 @@
 #include "runner/launcher.h"
+#include "support/processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,25 +57,13 @@ void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions 
 constexpr QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
 
-// The children of this thread, ended ones included until they are reaped. Reaping happens only
-// in the event loop, so the difference around one call is exactly what that call started.
-QSet<pid_t> children()
-{
-    QFile file(QStringLiteral("/proc/self/task/%1/children").arg(::gettid()));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read this thread's children");
-    QSet<pid_t> pids;
-    for (const QByteArray &pid : file.readAll().split(' '))
-        if (!pid.trimmed().isEmpty())
-            pids.insert(pid.trimmed().toInt());
-    return pids;
-}
-
+// The children one launch started: reaping happens only in the event loop, so the difference
+// around one call is exactly what that call started.
 QList<pid_t> launch(const QByteArray &target)
 {
-    const QSet<pid_t> before = children();
+    const QSet<pid_t> before = childProcesses();
     LaunchTarget(target);
-    return (children() - before).values();
+    return (childProcesses() - before).values();
 }
 
 // Looked at without reaping it: a child still to be reaped is waitable, a reaped one is not.
