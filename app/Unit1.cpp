@@ -6,6 +6,7 @@
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 #include "platform/timer.h"
 #include "runner/launcher.h"
 #include "runner/sequencer.h"
@@ -13,12 +14,12 @@
 #include "storage/settings.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
+#include "storage/textcodec.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -99,7 +101,7 @@ void setBlue(QWidget *widget)
 
 } // namespace
 
-TForm1::TForm1(const QStringList &arguments, const FormServices &services)
+TForm1::TForm1(const QByteArrayList &arguments, const FormServices &services)
     : Timer1(*services.timer1)
     , Timer2(*services.timer2)
     , m_arguments(arguments)
@@ -288,6 +290,7 @@ void TForm1::createControls()
     Label2->installEventFilter(this);
 
     connect(Button1, &QPushButton::clicked, this, [this] { edge([this] { Button1Click(); }); });
+    connect(Memo1, &MemoEdit::textChanged, this, [this] { m_closeSaveFailed = false; });
     connect(Button2, &QPushButton::clicked, this, [this] { edge([this] { Button2Click(); }); });
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { edge([this] { CheckBox3Click(); }); });
     connect(UpDown1, &UpDown::clicked, this, [this] { edge([this] { UpDown1Click(); }); });
@@ -375,8 +378,8 @@ void TForm1::FormCreate()
     setPalette(black);
     setAutoFillBackground(true);
     // An X window of no height is never mapped: one pixel below the caption bar instead. The
-    // frame, caption bar included, goes into the corner.
-    resize(222, 1);
+    // frame, caption bar included, goes into the corner, and it is not resizable.
+    setFixedSize(222, 1);
     move(0, 0);
     m_interruptWindowVisible = ReadDisp();
     YesParam();
@@ -384,11 +387,11 @@ void TForm1::FormCreate()
 
 void TForm1::YesParam()
 {
-    const QString path = m_arguments.constFirst();
-    const QFileInfo file(path);
-    if (!file.exists() || file.isDir()) {
+    const QByteArray path = m_arguments.constFirst();
+    if (!FileSystem::isExistingFile(path)) {
         m_services.dialogs->message(this, Application.Title,
-                                    QStringLiteral("文件\"") + file.fileName()
+                                    QStringLiteral("文件\"")
+                                        + decodeFileName(FileSystem::fileName(path))
                                         + QStringLiteral("\"不存在!"));
         Application.Terminate();
         return;
@@ -397,7 +400,7 @@ void TForm1::YesParam()
     RunIt(path);
 }
 
-void TForm1::RunIt(const QString &path)
+void TForm1::RunIt(const QByteArray &path)
 {
     Timer2.setEnabled(false);
     m_run->StartRun(path, CountTaskItems(path));
@@ -431,6 +434,14 @@ void TForm1::placeInDesignedFrame()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // Every way of closing the editor keeps what was typed, as Exit does. When that fails the
+    // window stays; the next close goes ahead without the save, so the user can always leave.
+    if (!commandLineMode(m_arguments) && hasTasks() && !m_closeSaveFailed
+        && !edge([this] { saveSelectedTask(); })) {
+        m_closeSaveFailed = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
     QMainWindow::closeEvent(event);
@@ -452,9 +463,8 @@ void TForm1::FormClose()
             settings.OnTime = CheckBox3->isChecked();
             settings.Disp = CheckBox4->isChecked();
             settings.Time = UpDown1->position();
-            WriteSettings(settings, hasTasks() ? std::optional(TabControl1->tabText(
-                                                     TabControl1->currentIndex()))
-                                               : std::nullopt);
+            WriteSettings(settings,
+                          hasTasks() ? std::optional(selectedTaskName()) : std::nullopt);
         });
     }
     m_run->ItemDelays = {};
@@ -498,14 +508,14 @@ void TForm1::NoParam()
         Timer1.setEnabled(false);
         Timer2.setEnabled(false);
     }
-    for (const QString &name : tasks.names)
-        TabControl1->addTab(name);
+    for (const QByteArray &name : tasks.names)
+        addTaskTab(name);
 
     if (TabControl1->count() == 0)
         return;
     TabControl1->setCurrentIndex(0);
     for (int i = 0; i < TabControl1->count(); ++i) {
-        if (TabControl1->tabText(i) == settings.Last)
+        if (m_taskNames[i] == settings.Last)
             TabControl1->setCurrentIndex(i);
     }
     loadSelectedTask();
@@ -550,47 +560,51 @@ void TForm1::setRunningLook(bool running)
 
 void TForm1::Button2Click()
 {
-    if (hasTasks())
-        saveSelectedTask();
+    // The close saves the selected task's text first, whichever way the window closes.
     close();
 }
 
 void TForm1::N4Click()
 {
-    const std::optional<QString> chosen = m_services.dialogs->saveFileName(this, TaskFolder());
+    const std::optional<QString> chosen
+        = m_services.dialogs->saveFileName(this, decodeFileName(TaskFolder()));
     if (!chosen)
         return;
-    // Only the file name counts, and it always names a task file.
-    QString fileName = QFileInfo(*chosen).fileName();
-    if (!fileName.endsWith(QLatin1StringView(".lst")))
-        fileName += QLatin1StringView(".lst");
+    // Only the file name counts, and it always names a task file. A typed name is UTF-8.
+    QByteArray fileName = FileSystem::fileName(chosen->toUtf8());
+    if (!fileName.endsWith(".lst"))
+        fileName += ".lst";
     // The edits of the task selected so far are kept, as a change of tabs keeps them.
     if (hasTasks())
         saveSelectedTask();
-    const std::optional<QString> name = CreateTask(TaskFolder() + fileName);
+    const std::optional<QByteArray> name = CreateTask(TaskFolder() + fileName);
     if (!name) {
         m_services.dialogs->message(this, Application.Title,
-                                    QStringLiteral("任务\"") + fileName + QStringLiteral("\"已存在!"));
+                                    QStringLiteral("任务\"") + decodeFileName(fileName)
+                                        + QStringLiteral("\"已存在!"));
         return;
     }
-    const int index = TabControl1->addTab(*name);
+    addTaskTab(*name);
     Memo1->clear();
     m_memoEncoding = TextEncoding::Utf8;
-    TabControl1->setCurrentIndex(index);
+    m_savedText.clear();
+    TabControl1->setCurrentIndex(TabControl1->count() - 1);
 }
 
 void TForm1::D1Click()
 {
     if (!hasTasks())
         return;
-    const QString name = TabControl1->tabText(TabControl1->currentIndex());
+    const int index = TabControl1->currentIndex();
     if (!m_services.dialogs->confirm(this, QStringLiteral("确认删除"),
-                                     QStringLiteral("真的要删除当前的任务=>") + name
-                                         + QStringLiteral("??")))
+                                     QStringLiteral("真的要删除当前的任务=>")
+                                         + TabControl1->tabText(index) + QStringLiteral("??")))
         return;
-    // A file that cannot be deleted keeps its tab: it would come back at the next start.
-    DeleteTask(name);
-    TabControl1->removeTab(TabControl1->currentIndex());
+    // A file that cannot be deleted keeps its tab: it would come back at the next start. One
+    // that is gone already is deleted.
+    DeleteTask(m_taskNames[index]);
+    m_taskNames.removeAt(index);
+    TabControl1->removeTab(index);
     if (TabControl1->count() > 0)
         TabControl1->setCurrentIndex(0);
     Memo1->clear();
@@ -630,21 +644,41 @@ bool TForm1::hasTasks() const
     return TabControl1->count() > 0;
 }
 
-QString TForm1::selectedTaskPath() const
+QByteArray TForm1::selectedTaskName() const
 {
-    return TaskFilePath(TabControl1->tabText(TabControl1->currentIndex()));
+    return m_taskNames[TabControl1->currentIndex()];
+}
+
+QByteArray TForm1::selectedTaskPath() const
+{
+    return TaskFilePath(selectedTaskName());
+}
+
+void TForm1::addTaskTab(const QByteArray &name)
+{
+    m_taskNames.append(name);
+    TabControl1->addTab(taskCaption(name));
 }
 
 void TForm1::saveSelectedTask()
 {
-    SaveTaskText(selectedTaskPath(), memoBytes());
+    // Text that was not edited is not written: the file may have changed since, or be one the
+    // user may only read.
+    const QString text = Memo1->toPlainText();
+    if (text == m_savedText)
+        return;
+    SaveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
+    m_savedText = text;
 }
 
 void TForm1::loadSelectedTask()
 {
+    // The editor was cleared: a file that cannot be read leaves it empty, and nothing to save.
+    m_savedText = Memo1->toPlainText();
     QByteArray text;
     LoadTaskText(selectedTaskPath(), text);
     setMemoBytes(text);
+    m_savedText = Memo1->toPlainText();
 }
 
 QByteArray TForm1::memoBytes() const
@@ -680,9 +714,22 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             }
         }
         break;
-    case QEvent::MouseButtonRelease:
+    // A link opens as a link does: a left click pressed and released on it.
+    case QEvent::MouseButtonPress:
         if (watched == Label1 || watched == Label2)
-            edge([&] { watched == Label1 ? Label1Click() : Label2Click(); });
+            m_pressedLink = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+                ? watched
+                : nullptr;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == Label1 || watched == Label2) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const bool clicked = watched == m_pressedLink && mouse->button() == Qt::LeftButton
+                && static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint());
+            m_pressedLink = nullptr;
+            if (clicked)
+                edge([&] { watched == Label1 ? Label1Click() : Label2Click(); });
+        }
         break;
     default:
         break;
@@ -699,8 +746,14 @@ bool TForm1::edge(const std::function<void()> &handler)
         return true;
     } catch (const Error &error) {
         showError(error.text());
-        return false;
+    } catch (const std::bad_alloc &) {
+        showError(QStringLiteral("Out of memory"));
+    } catch (const std::exception &error) {
+        // Nothing of ours throws anything else; whatever the libraries throw still reaches the
+        // user as an error, never as a crash.
+        showError(QString::fromLocal8Bit(error.what()));
     }
+    return false;
 }
 
 void TForm1::showError(const QString &text)

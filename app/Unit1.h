@@ -2,9 +2,9 @@
 
 #include "storage/textcodec.h"
 
+#include <QByteArrayList>
 #include <QHash>
 #include <QMainWindow>
-#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -42,8 +42,9 @@ class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Creating the window is its start-up: arguments are the command line less the program.
-    TForm1(const QStringList &arguments, const FormServices &services);
+    // Creating the window is its start-up: arguments are the command line less the program, as
+    // the bytes the program was given (a path is a file name's bytes, whatever its encoding).
+    TForm1(const QByteArrayList &arguments, const FormServices &services);
     ~TForm1() override;
 
     // Controls, by their designer names. They belong to the editor: in a task file's run, whose
@@ -104,7 +105,7 @@ public:
     // out of sight.
     bool showsWindow() const { return !commandLineMode(m_arguments) || m_interruptWindowVisible; }
 
-    static bool commandLineMode(const QStringList &arguments) { return !arguments.isEmpty(); }
+    static bool commandLineMode(const QByteArrayList &arguments) { return !arguments.isEmpty(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -119,12 +120,14 @@ private:
     void FormCreate();
     void NoParam();
     void YesParam();
-    void RunIt(const QString &path);
+    void RunIt(const QByteArray &path);
     void FormClose();
     void runComplete();
     void saveSelectedTask();
     void loadSelectedTask();
-    QString selectedTaskPath() const;
+    QByteArray selectedTaskPath() const;
+    QByteArray selectedTaskName() const;
+    void addTaskTab(const QByteArray &name);
     bool hasTasks() const;
     void setRunningLook(bool running);
 
@@ -133,7 +136,16 @@ private:
     bool edge(const std::function<void()> &handler);
     void showError(const QString &text);
 
-    QStringList m_arguments;
+    QByteArrayList m_arguments;
+    // The name of each tab's task as the folder holds it, in the order of the tabs; the captions
+    // are these names decoded for showing.
+    QByteArrayList m_taskNames;
+    // The editor's text as it was last loaded from or saved into the selected task's file: the
+    // text is saved only when it differs.
+    QString m_savedText;
+    // A close whose save failed: the next close goes ahead without the save.
+    bool m_closeSaveFailed = false;
+    QObject *m_pressedLink = nullptr;
     FormServices m_services;
     std::unique_ptr<TaskRun> m_run;
     QHash<QObject *, QString> m_hints;

@@ -25,8 +25,11 @@ int main(int argc, char *argv[])
         QApplication::installTranslator(&qtTranslator);
 
     const SystemServices system;
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+    // The arguments as given, less the ones Qt took for itself: a path is a file name's bytes,
+    // which QApplication::arguments() would decode, losing a name in a legacy code page.
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
     TForm1 form(arguments, system.services());
     if (Application.Terminated())
         return 0;

@@ -2,21 +2,14 @@
 
 #include "platform/atomicfile.h"
 #include "platform/error.h"
+#include "platform/shell.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace Xdg {
 
@@ -47,7 +40,7 @@ FileUpdate writeFile(const QString &path, const QByteArray &data)
     if (!QDir().mkpath(QFileInfo(path).path()))
         return FileUpdate::Failed;
     try {
-        writeFileAtomically(path, data);
+        writeFileAtomically(QFile::encodeName(path), data);
     } catch (const Error &) {
         // The caller words the failure for the user.
         return FileUpdate::Failed;
@@ -67,25 +60,6 @@ QByteArrayView trimmed(QByteArrayView text)
     while (!text.isEmpty() && isBlank(text.back()))
         text.chop(1);
     return text;
-}
-
-// The executable's path when name is found on PATH.
-QByteArray findProgram(QByteArrayView name)
-{
-    const char *pathVariable = std::getenv("PATH");
-    const QByteArray path
-        = pathVariable ? QByteArray(pathVariable) : "/usr/local/bin:/usr/bin:/bin";
-    for (const QByteArray &folder : path.split(':')) {
-        // An empty entry would mean the current folder, which is no place to look for a tool.
-        if (folder.isEmpty() || folder.front() != '/')
-            continue;
-        const QByteArray candidate = folder + '/' + name.toByteArray();
-        struct stat st;
-        if (::stat(candidate.constData(), &st) == 0 && S_ISREG(st.st_mode)
-            && ::access(candidate.constData(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
 }
 
 } // namespace
@@ -248,27 +222,11 @@ bool mimeCacheOutdated(const QString &mimeFolder, const QString &packagePath)
 
 void updateMimeDatabase(const QString &mimeFolder)
 {
-    const QByteArray program = findProgram("update-mime-database");
-    if (program.isEmpty())
-        return;
-    QByteArray folder = QFile::encodeName(mimeFolder);
-    char *argv[] = { const_cast<char *>("update-mime-database"), folder.data(), nullptr };
-
-    // No shell; the tool gets /dev/null for its standard streams and no other descriptor of ours.
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return;
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(
-            &actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    // Detached, like every program we start, and reaped with them: nothing waits for it.
+    const QByteArray program = Shell::findProgram("update-mime-database");
+    if (!program.isEmpty())
+        Shell::startDetached(program, { "update-mime-database", QFile::encodeName(mimeFolder) },
+                             Shell::Output::Discarded);
 }
 
 } // namespace Xdg

@@ -37,8 +37,9 @@ QByteArray execArgument(QByteArrayView path);
 // package file packagePath.
 bool mimeCacheOutdated(const QString &mimeFolder, const QString &packagePath);
 
-// Runs update-mime-database on the MIME database folder and waits for it. Does nothing when the
-// tool is not on PATH; its output and its failures are not reported.
+// Starts update-mime-database on the MIME database folder and returns at once: the rebuilt cache
+// is for the desktop, not for this start. Does nothing when the tool is not on PATH; its output
+// and its failures are not reported.
 void updateMimeDatabase(const QString &mimeFolder);
 
 } // namespace Xdg

@@ -2,7 +2,6 @@
 
 #include "platform/error.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +13,7 @@
 
 namespace {
 
-[[noreturn]] void fail(int err, const QString &path)
+[[noreturn]] void fail(int err, const QByteArray &path)
 {
     throw Error(fileErrorText(err, path));
 }
@@ -70,6 +69,9 @@ bool fill(int fd, const QByteArray &data, mode_t mode)
         && ::fsync(fd) == 0;
 }
 
+// The random part of a temporary name: 64 bits in base 36, or mkostemp's six letters.
+constexpr qsizetype maxRandomPart = 13;
+
 // Gives the unnamed file open at fd a fresh name that begins with stem, in its own folder; an
 // empty array when it cannot be named (without /proc, say).
 QByteArray linkUnnamed(int fd, const QByteArray &stem)
@@ -89,9 +91,9 @@ QByteArray linkUnnamed(int fd, const QByteArray &stem)
 
 } // namespace
 
-void writeFileAtomically(const QString &path, const QByteArray &data)
+void writeFileAtomically(const QByteArray &path, const QByteArray &data)
 {
-    QByteArray target = QFile::encodeName(path);
+    QByteArray target = path;
 
     // Write through a symbolic link to the file it names.
     char resolved[PATH_MAX];
@@ -122,7 +124,9 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
     // The new text is written into a file that has no name until it is whole, so that a crash
     // or a kill meanwhile leaves nothing behind; it is named only to be renamed over the old
     // file. Where the file system has no unnamed files, it is written under its temporary name.
-    const QByteArray stem = folder + '.' + name + '.';
+    // The temporary name starts with the file's own name, cut short so that with its dot and
+    // the random part behind it it stays within the longest name a folder can hold.
+    const QByteArray stem = folder + '.' + name.left(NAME_MAX - maxRandomPart - 2) + '.';
     QByteArray temp;
     {
         Fd unnamed(::open(
@@ -159,10 +163,9 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
 namespace {
 
 // Opens path for reading; a folder is refused as the system refuses to read one.
-Fd openForReading(const QString &path, struct stat &st)
+Fd openForReading(const QByteArray &path, struct stat &st)
 {
-    const QByteArray name = QFile::encodeName(path);
-    Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         fail(errno, path);
     if (::fstat(fd.get(), &st) != 0)
@@ -173,7 +176,7 @@ Fd openForReading(const QString &path, struct stat &st)
 }
 
 // Reads into buffer, answering the bytes read: fewer than asked only at the end of the file.
-qsizetype readSome(int fd, char *buffer, qsizetype size, const QString &path)
+qsizetype readSome(int fd, char *buffer, qsizetype size, const QByteArray &path)
 {
     qsizetype done = 0;
     while (done < size) {
@@ -192,7 +195,7 @@ qsizetype readSome(int fd, char *buffer, qsizetype size, const QString &path)
 
 } // namespace
 
-QByteArray readWholeFile(const QString &path)
+QByteArray readWholeFile(const QByteArray &path)
 {
     struct stat st;
     const Fd fd = openForReading(path, st);
@@ -213,7 +216,7 @@ QByteArray readWholeFile(const QString &path)
     return data;
 }
 
-void readFileChunks(const QString &path, const std::function<bool(QByteArrayView)> &chunk)
+void readFileChunks(const QByteArray &path, const std::function<bool(QByteArrayView)> &chunk)
 {
     struct stat st;
     const Fd fd = openForReading(path, st);

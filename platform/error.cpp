@@ -1,15 +1,26 @@
 #include "platform/error.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <cerrno>
+#include <sys/stat.h>
 
-QString fileErrorText(int err, const QString &path)
+namespace {
+
+bool folderExists(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    struct stat st;
+    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+QString fileErrorText(int err, const QByteArray &path)
 {
     switch (err) {
     case ENOENT:
         // The folder itself is missing: that is a bad name, not a missing file.
-        if (!QFileInfo(path).absoluteDir().exists())
+        if (!folderExists(path))
             return QStringLiteral("Invalid filename");
         return QStringLiteral("File not found");
     case ENOTDIR:

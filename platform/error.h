@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <stdexcept>
 
@@ -17,4 +18,4 @@ public:
 // The run time's text for a file operation on path that failed with the system error number err:
 // "File not found" (no such file), "Invalid filename" (no such folder), "File access denied"
 // or "I/O error %d".
-QString fileErrorText(int err, const QString &path);
+QString fileErrorText(int err, const QByteArray &path);

@@ -2,9 +2,8 @@
 
 #include "platform/atomicfile.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <optional>
 
 namespace {
@@ -103,18 +102,17 @@ ParsedLine parse(QByteArrayView text)
 
 // The whole file; nothing when it cannot be opened (a folder cannot) or read. missing tells
 // whether there is no file at all.
-std::optional<QByteArray> readFile(const QString &path, bool *missing = nullptr)
+std::optional<QByteArray> readFile(const QByteArray &path, bool *missing = nullptr)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    try {
+        return readWholeFile(path);
+    } catch (const Error &) {
+        // The private-profile functions answer an unreadable file with the default; the caller
+        // tells that apart from a missing one.
         if (missing)
-            *missing = !QFileInfo::exists(path);
+            *missing = !FileSystem::exists(path);
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
 }
 
 bool holdsLineBreak(QByteArrayView text)
@@ -138,7 +136,7 @@ QByteArray encodeValue(QByteArrayView value)
 } // namespace
 
 QByteArray readProfileString(
-    const QString &path, QByteArrayView section, QByteArrayView key, const QByteArray &defaultValue)
+    const QByteArray &path, QByteArrayView section, QByteArrayView key, const QByteArray &defaultValue)
 {
     section = trimmed(section);
     key = trimmed(key);
@@ -170,7 +168,7 @@ QByteArray readProfileString(
 }
 
 bool writeProfileString(
-    const QString &path, QByteArrayView section, QByteArrayView key, QByteArrayView value)
+    const QByteArray &path, QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
     section = trimmed(section);
     key = trimmed(key);

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 
 // A small INI ("private profile") file reader and writer. Every call reaches the file by name;
 // nothing is cached. Bytes go in and come out undecoded.
@@ -16,7 +15,7 @@
 // The value of key in section: without a pair of matching quotes around it, and at most 2047
 // bytes of it. defaultValue when the file, the section or the key is missing, or the file cannot
 // be read.
-QByteArray readProfileString(const QString &path, QByteArrayView section, QByteArrayView key,
+QByteArray readProfileString(const QByteArray &path, QByteArrayView section, QByteArrayView key,
     const QByteArray &defaultValue = QByteArray());
 
 // Sets key in section to value: an existing key's line becomes "key=value" in place, a missing
@@ -27,4 +26,4 @@ QByteArray readProfileString(const QString &path, QByteArrayView section, QByteA
 // file as it was, when the file cannot be read or replaced, or when a name or value cannot be
 // written as one line (a CR or LF byte, '=' in a key, ']' in a section, an empty name).
 bool writeProfileString(
-    const QString &path, QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    const QByteArray &path, QByteArrayView section, QByteArrayView key, QByteArrayView value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 
 // Our stand-in for the desktop shell's execute function. Nothing goes through a command
 // interpreter: every string reaches the started program as one argument, byte for byte.
@@ -16,9 +17,23 @@ namespace Shell {
 void openInBrowser(const QByteArray &address);
 
 // The default action for target: a path (relative ones from our current folder) or a bare name
-// on PATH of an executable regular file is started as a program with no arguments; anything else
-// (documents, folders, URLs, names of nothing) goes to xdg-open, existing local paths as absolute
-// paths so that they are never read as an option or a URL. Without xdg-open nothing happens.
+// on PATH of a regular file that the system can execute (an ELF program, a "#!" script) is
+// started as a program with no arguments; an existing desktop entry ("*.desktop") starts its
+// application through GLib's "gio launch" where that is installed; anything else (documents,
+// files with the execute bit that are no program, folders, URLs, names of nothing) goes to
+// xdg-open, existing local paths as absolute paths so that they are never read as an option or
+// a URL. Without xdg-open nothing happens.
 void openDefault(const QByteArray &target);
+
+// The path of the program called name as exec would find it on PATH, or an empty array.
+QByteArray findProgram(const QByteArray &name);
+
+enum class Output { Inherited, Discarded };
+
+// Starts program detached, as above, with arguments as its argv (argv[0] first); Discarded gives
+// it /dev/null for its standard streams. Answers 0, or the error number of a start that failed
+// (ENOEXEC: the file is no program).
+int startDetached(const QByteArray &program, const QByteArrayList &arguments,
+                  Output output = Output::Inherited);
 
 } // namespace Shell

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
+#include <vector>
 
 #include <cerrno>
 #include <csignal>
@@ -53,18 +54,28 @@ public:
         return spawner;
     }
 
-    void spawn(const QByteArray &program, const QByteArray &argv0, const QByteArray *argument)
+    // Starts program with argv; 0, or the error number of a start that failed (ENOEXEC for a
+    // file that is no program). A child that could not start has been reaped already.
+    int spawn(const QByteArray &program, const QByteArrayList &arguments, Shell::Output output)
     {
         watch();
-        char *argv[] = { const_cast<char *>(argv0.constData()),
-            argument ? const_cast<char *>(argument->constData()) : nullptr, nullptr };
+        std::vector<char *> argv;
+        argv.reserve(size_t(arguments.size()) + 1);
+        for (const QByteArray &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.constData()));
+        argv.push_back(nullptr);
         pid_t pid = 0;
-        if (::posix_spawn(&pid, program.constData(), &m_actions, &m_attributes, argv, environ) != 0)
-            return;
+        const int failed = ::posix_spawn(&pid, program.constData(),
+                                         output == Shell::Output::Discarded ? &m_quietActions
+                                                                            : &m_actions,
+                                         &m_attributes, argv.data(), environ);
+        if (failed != 0)
+            return failed;
         if (!m_autoReaped)
             m_children.insert(pid);
         if (!m_notifier && !m_autoReaped)
             reap(); // No event loop to wake: catch up on the children that ended so far.
+        return 0;
     }
 
 private:
@@ -82,6 +93,12 @@ private:
         ::posix_spawnattr_setsigdefault(&m_attributes, &set);
         ::posix_spawn_file_actions_init(&m_actions);
         ::posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+        // A tool whose output nobody reads gets /dev/null for its standard streams.
+        ::posix_spawn_file_actions_init(&m_quietActions);
+        for (int fd = 0; fd <= 2; ++fd)
+            ::posix_spawn_file_actions_addopen(&m_quietActions, fd, "/dev/null",
+                                               fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        ::posix_spawn_file_actions_addclosefrom_np(&m_quietActions, 3);
 
         struct sigaction current = {};
         ::sigaction(SIGCHLD, nullptr, &current);
@@ -150,6 +167,7 @@ private:
 
     posix_spawnattr_t m_attributes;
     posix_spawn_file_actions_t m_actions;
+    posix_spawn_file_actions_t m_quietActions;
     bool m_autoReaped = false;
     int m_wakeRead = -1;
     QPointer<QSocketNotifier> m_notifier;
@@ -161,21 +179,6 @@ bool isExecutableFile(const QByteArray &path)
     struct stat st;
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
         && ::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0;
-}
-
-// The path of the program called name as exec would find it on PATH, or an empty array.
-QByteArray findProgram(const QByteArray &name)
-{
-    const char *env = ::getenv("PATH");
-    const QByteArray searchPath = env ? QByteArray(env) : QByteArrayLiteral("/bin:/usr/bin");
-    for (const QByteArray &folder : searchPath.split(':')) {
-        // An empty entry is the current folder.
-        const QByteArray candidate
-            = (folder.isEmpty() ? QByteArrayLiteral(".") : folder) + '/' + name;
-        if (isExecutableFile(candidate))
-            return candidate;
-    }
-    return {};
 }
 
 // An argument ends at a NUL byte: a target holding one is not launched rather than cut short.
@@ -202,14 +205,46 @@ QByteArray asAbsolutePath(const QByteArray &path)
 
 void openWithXdgOpen(const QByteArray &argument)
 {
-    const QByteArray xdgOpen = findProgram("xdg-open");
+    const QByteArray xdgOpen = Shell::findProgram("xdg-open");
     if (!xdgOpen.isEmpty())
-        Spawner::instance().spawn(xdgOpen, "xdg-open", &argument);
+        Shell::startDetached(xdgOpen, { "xdg-open", argument });
+}
+
+// A desktop entry is the shortcut of this desktop: it starts the application it describes, with
+// the arguments its Exec line gives. GLib's launcher reads the entry as the desktop does.
+bool launchDesktopEntry(const QByteArray &path)
+{
+    struct stat st;
+    if (!path.endsWith(".desktop") || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QByteArray gio = Shell::findProgram("gio");
+    if (gio.isEmpty())
+        return false;
+    return Shell::startDetached(gio, { "gio", "launch", asAbsolutePath(path) }) == 0;
 }
 
 } // namespace
 
 namespace Shell {
+
+QByteArray findProgram(const QByteArray &name)
+{
+    const char *env = ::getenv("PATH");
+    const QByteArray searchPath = env ? QByteArray(env) : QByteArrayLiteral("/bin:/usr/bin");
+    for (const QByteArray &folder : searchPath.split(':')) {
+        // An empty entry is the current folder.
+        const QByteArray candidate
+            = (folder.isEmpty() ? QByteArrayLiteral(".") : folder) + '/' + name;
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+int startDetached(const QByteArray &program, const QByteArrayList &arguments, Output output)
+{
+    return Spawner::instance().spawn(program, arguments, output);
+}
 
 void openInBrowser(const QByteArray &address)
 {
@@ -218,7 +253,7 @@ void openInBrowser(const QByteArray &address)
     for (const char *browser : { "x-www-browser", "sensible-browser", "xdg-open" }) {
         const QByteArray program = findProgram(browser);
         if (!program.isEmpty()) {
-            Spawner::instance().spawn(program, browser, &address);
+            startDetached(program, { browser, address });
             return;
         }
     }
@@ -228,13 +263,21 @@ void openDefault(const QByteArray &target)
 {
     if (!isPassable(target))
         return;
+    if (launchDesktopEntry(target))
+        return;
     // A name with a slash is a path (relative ones from our current folder); a bare name is
     // looked up on PATH as exec would.
     const QByteArray program = target.contains('/')
         ? (isExecutableFile(target) ? target : QByteArray())
         : findProgram(target);
     if (!program.isEmpty()) {
-        Spawner::instance().spawn(program, target, nullptr);
+        // Only what the system can execute starts: an ELF program or a "#!" script. Any other
+        // file with the execute bit (every file on a FAT or NTFS drive has it) is a document,
+        // and never goes through a shell as exec would take it.
+        const int failed = startDetached(program, { target });
+        if (failed != ENOEXEC && failed != EACCES)
+            return;
+        openWithXdgOpen(asAbsolutePath(program));
         return;
     }
     struct stat st;

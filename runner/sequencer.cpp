@@ -21,7 +21,7 @@ qint64 delayToMs(qint32 seconds, qint64 zeroMs)
 
 TaskRun::TaskRun(Timer &timer, Launcher &launcher) : m_timer(timer), m_launcher(launcher) { }
 
-void TaskRun::StartRun(const QString &path, int size)
+void TaskRun::StartRun(const QByteArray &path, int size)
 {
     ItemDelays = QList<qint32>(size, 0);
     ItemTargets = QList<QByteArray>(size);

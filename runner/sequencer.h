@@ -17,7 +17,7 @@ public:
 
     // Sizes the arrays, reads the file into them and gives the timer the first delay. Does not
     // switch the timer on: the caller does that last. Throws the reader's errors.
-    void StartRun(const QString &path, int size);
+    void StartRun(const QByteArray &path, int size);
 
     // The handler of every tick: launches the next item and sets the delay of the one after it.
     // After the last item the timer goes off and onComplete is called.

@@ -2,6 +2,7 @@
 
 #include "platform/association.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -114,7 +115,7 @@ void RegisterFileType()
         icons + QStringLiteral("mimetypes/application-x-tempoly-task.svg"), QByteArray(taskIcon)));
     check(Xdg::updateFile(icons + QStringLiteral("apps/tempoly.svg"), QByteArray(programIcon)));
     check(Xdg::updateFile(data + QStringLiteral("/applications/tempoly.desktop"),
-        desktopEntryText(QFile::encodeName(QCoreApplication::applicationFilePath()))));
+        desktopEntryText(FileSystem::programPath())));
     check(Xdg::setDefaultApplication(
         Xdg::configHome() + QStringLiteral("/mimeapps.list"), mimeType, desktopId));
 

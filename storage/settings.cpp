@@ -4,6 +4,7 @@
 #include "platform/profile.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
+#include "storage/textcodec.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ constexpr QByteArrayView section = "Set";
 
 // Numbers follow the rules of a task's delay; anything else, an empty value included, gives the
 // default.
-qint32 readInteger(const QString &path, QByteArrayView key, qint32 defaultValue)
+qint32 readInteger(const QByteArray &path, QByteArrayView key, qint32 defaultValue)
 {
     qint32 value = 0;
     if (parseDelayToken(readProfileString(path, section, key), value))
@@ -19,16 +20,16 @@ qint32 readInteger(const QString &path, QByteArrayView key, qint32 defaultValue)
     return defaultValue;
 }
 
-bool readBoolean(const QString &path, QByteArrayView key, bool defaultValue)
+bool readBoolean(const QByteArray &path, QByteArrayView key, bool defaultValue)
 {
     return readInteger(path, key, defaultValue ? 1 : 0) != 0;
 }
 
-void write(const QString &path, QByteArrayView key, QByteArrayView value)
+void write(const QByteArray &path, QByteArrayView key, QByteArrayView value)
 {
     // The profile writer also refuses a value with a line break, which would add lines of its own.
     if (!writeProfileString(path, section, key, value))
-        throw Error(QStringLiteral("Unable to write to ") + path);
+        throw Error(QStringLiteral("Unable to write to ") + decodeFileName(path));
 }
 
 QByteArrayView boolText(bool value)
@@ -38,21 +39,21 @@ QByteArrayView boolText(bool value)
 
 } // namespace
 
-QString settingsFilePath()
+QByteArray settingsFilePath()
 {
-    return TaskFolder() + QStringLiteral("Tempoly.ini");
+    return TaskFolder() + "Tempoly.ini";
 }
 
 Settings ReadSettings()
 {
-    const QString path = settingsFilePath();
+    const QByteArray path = settingsFilePath();
     const Settings defaults;
     Settings settings;
     settings.Min = readBoolean(path, "Min", defaults.Min);
     settings.Time = readInteger(path, "Time", defaults.Time);
     settings.Close = readBoolean(path, "Close", defaults.Close);
     settings.OnTime = readBoolean(path, "OnTime", defaults.OnTime);
-    settings.Last = QString::fromUtf8(readProfileString(path, section, "Last"));
+    settings.Last = readProfileString(path, section, "Last");
     settings.Disp = readBoolean(path, "Disp", defaults.Disp);
     return settings;
 }
@@ -62,14 +63,14 @@ bool ReadDisp()
     return readBoolean(settingsFilePath(), "Disp", Settings().Disp);
 }
 
-void WriteSettings(const Settings &settings, const std::optional<QString> &last)
+void WriteSettings(const Settings &settings, const std::optional<QByteArray> &last)
 {
-    const QString path = settingsFilePath();
+    const QByteArray path = settingsFilePath();
     write(path, "Min", boolText(settings.Min));
     write(path, "Close", boolText(settings.Close));
     write(path, "OnTime", boolText(settings.OnTime));
     write(path, "Disp", boolText(settings.Disp));
     write(path, "Time", QByteArray::number(settings.Time));
     if (last)
-        write(path, "Last", last->toUtf8());
+        write(path, "Last", *last);
 }

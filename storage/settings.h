@@ -12,11 +12,11 @@ struct Settings
     bool OnTime = false; // start the last task automatically after start-up
     bool Disp = true; // show the interrupt window in command-line mode
     qint32 Time = 5; // seconds before the automatic start
-    QString Last; // the task selected when the program last closed
+    QByteArray Last; // the name of the task selected when the program last closed, as bytes
 };
 
 // The settings file's full path.
-QString settingsFilePath();
+QByteArray settingsFilePath();
 
 // Reads Min, Time, Close, OnTime, Last and Disp, each with its default.
 Settings ReadSettings();
@@ -27,4 +27,4 @@ bool ReadDisp();
 // Writes Min, Close, OnTime, Disp and Time, then Last when a task name is given.
 // Throws Error("Unable to write to <path>") when a write is refused, and for a task name holding
 // a CR or LF, which would add lines of its own to the file; later keys are not written.
-void WriteSettings(const Settings &settings, const std::optional<QString> &last);
+void WriteSettings(const Settings &settings, const std::optional<QByteArray> &last);

@@ -235,7 +235,7 @@ bool parseDelayToken(QByteArrayView token, qint32 &value)
     return parseDecimal(p, end, false, value);
 }
 
-int ReadTaskItems(const QString &path, QList<qint32> &delays, QList<QByteArray> &targets)
+int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets)
 {
     QByteArray data = readWholeFile(path);
     const qsizetype size = taskBytes(data).size();
@@ -293,7 +293,7 @@ int ReadTaskItems(const QString &path, QList<qint32> &delays, QList<QByteArray> 
     return index;
 }
 
-int CountTaskItems(const QString &path)
+int CountTaskItems(const QByteArray &path)
 {
     // Only the line breaks count, so the file streams through a small buffer. A line ends at
     // each CR (an LF behind it belongs to the break), bytes behind the last break make one more
@@ -317,7 +317,7 @@ int CountTaskItems(const QString &path)
     return static_cast<int>(std::min<qint64>((lines + 1) / 2, INT_MAX));
 }
 
-void LoadTaskText(const QString &path, QByteArray &text)
+void LoadTaskText(const QByteArray &path, QByteArray &text)
 {
     const QByteArray data = readWholeFile(path);
     const QByteArrayView bytes = taskBytes(data);
@@ -358,7 +358,7 @@ void LoadTaskText(const QString &path, QByteArray &text)
     }
 }
 
-void SaveTaskText(const QString &path, const QByteArray &text)
+void SaveTaskText(const QByteArray &path, const QByteArray &text)
 {
     QByteArray data;
     data.reserve(text.size() + 2);

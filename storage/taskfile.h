@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QString>
 
 // A task file is bytes: pairs of lines, a delay in seconds and then the target to open.
 // A line ends at a CR (an LF right behind it belongs to the break); a lone LF stays part of the
@@ -11,16 +10,16 @@
 // Reads every item into delays and targets from index 0 on, growing them when they are too
 // small, and returns the number of items stored. Throws Error("Invalid numeric input") for a
 // delay that is not a number, after the items before it were stored.
-int ReadTaskItems(const QString &path, QList<qint32> &delays, QList<QByteArray> &targets);
+int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets);
 
 // Counts line pairs (a last lone line counts as a pair); never below ReadTaskItems' result.
-int CountTaskItems(const QString &path);
+int CountTaskItems(const QByteArray &path);
 
 // Appends every non-empty line of the file, each followed by CR LF, to text.
-void LoadTaskText(const QString &path, QByteArray &text);
+void LoadTaskText(const QByteArray &path, QByteArray &text);
 
 // Replaces the file with text followed by CR LF.
-void SaveTaskText(const QString &path, const QByteArray &text);
+void SaveTaskText(const QByteArray &path, const QByteArray &text);
 
 // The delay rules on one token (at most 32 bytes, each above 0x20): optional sign and decimal
 // digits, or hexadecimal digits behind "$", "x", "X", "0x" or "0X". Returns false when the token

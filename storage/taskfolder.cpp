@@ -1,83 +1,75 @@
 #include "storage/taskfolder.h"
 
-#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "storage/textcodec.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
-const QLatin1StringView taskSuffix(".lst");
+constexpr char taskSuffix[] = ".lst";
 
 } // namespace
 
-QString TaskFolder()
+QByteArray TaskFolder()
 {
-    // The path of /proc/self/exe: symbolic links are already resolved, the current folder plays
-    // no part.
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    return FileSystem::programFolder();
 }
 
-QString TaskFilePath(const QString &name)
+QByteArray TaskFilePath(const QByteArray &name)
 {
     return TaskFolder() + name + taskSuffix;
 }
 
-QString taskName(const QString &fileName)
+QByteArray taskName(const QByteArray &fileName)
 {
     return fileName.chopped(std::min<qsizetype>(4, fileName.size()));
+}
+
+QString taskCaption(const QByteArray &name)
+{
+    return decodeFileName(name);
 }
 
 TaskList ListTasks()
 {
     TaskList list;
-    DIR *dir = ::opendir(QFile::encodeName(TaskFolder()).constData());
-    if (!dir)
+    const std::optional<QByteArrayList> entries = FileSystem::listFolder(TaskFolder());
+    if (!entries)
         return list;
-    bool failed = false;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            failed = errno != 0;
-            break;
+    struct Task
+    {
+        QString caption;
+        QByteArray name;
+    };
+    std::vector<Task> tasks;
+    for (const QByteArray &entry : *entries) {
+        if (entry.endsWith(taskSuffix)) {
+            QByteArray name = taskName(entry);
+            tasks.push_back({ taskCaption(name), std::move(name) });
         }
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name.endsWith(taskSuffix))
-            list.names.append(taskName(name));
     }
-    ::closedir(dir);
-    if (failed)
-        list.names.clear();
-    list.outcome = failed      ? ListOutcome::Failed
-        : list.names.isEmpty() ? ListOutcome::NoFileFound
-                               : ListOutcome::Found;
+    std::sort(tasks.begin(), tasks.end(), [](const Task &a, const Task &b) {
+        if (const int order = a.caption.compare(b.caption, Qt::CaseInsensitive))
+            return order < 0;
+        return a.name < b.name;
+    });
+    list.names.reserve(qsizetype(tasks.size()));
+    for (Task &task : tasks)
+        list.names.append(std::move(task.name));
+    list.outcome = list.names.isEmpty() ? ListOutcome::NoFileFound : ListOutcome::Found;
     return list;
 }
 
-std::optional<QString> CreateTask(const QString &chosenPath)
+std::optional<QByteArray> CreateTask(const QByteArray &chosenPath)
 {
-    const QString fileName = QFileInfo(chosenPath).fileName();
-    const QString path = TaskFolder() + fileName;
-    const int fd = ::open(
-        QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return std::nullopt;
-        throw Error(fileErrorText(errno, path));
-    }
-    ::close(fd);
+    const QByteArray fileName = FileSystem::fileName(chosenPath);
+    if (!FileSystem::createNewFile(TaskFolder() + fileName))
+        return std::nullopt;
     return taskName(fileName);
 }
 
-void DeleteTask(const QString &name)
+void DeleteTask(const QByteArray &name)
 {
-    const QString path = TaskFilePath(name);
-    if (::unlink(QFile::encodeName(path).constData()) != 0)
-        throw Error(fileErrorText(errno, path));
+    FileSystem::removeFile(TaskFilePath(name));
 }

@@ -1,18 +1,27 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
-#include <QStringList>
 #include <optional>
+
+// Task names and paths are bytes, exactly as the folder holds them: a task named in a legacy
+// code page is opened, saved and deleted under its very name. Only taskCaption decodes one, to
+// show it.
 
 // The folder of the executable itself (symbolic links resolved, never the current folder),
 // with a trailing '/'. Tasks and the settings file live there.
-QString TaskFolder();
+QByteArray TaskFolder();
 
 // TaskFolder, the task name and ".lst".
-QString TaskFilePath(const QString &name);
+QByteArray TaskFilePath(const QByteArray &name);
 
 // A task's name: its file name less the last four characters (".lst").
-QString taskName(const QString &fileName);
+QByteArray taskName(const QByteArray &fileName);
+
+// The name as the user reads it: UTF-8 where its bytes are UTF-8, GB18030 otherwise, as a
+// task's text.
+QString taskCaption(const QByteArray &name);
 
 enum class ListOutcome {
     Found, // at least one task
@@ -23,17 +32,19 @@ enum class ListOutcome {
 struct TaskList
 {
     ListOutcome outcome = ListOutcome::Failed;
-    QStringList names; // in the order the file system reports them
+    QByteArrayList names; // by caption without regard to case, then by the exact bytes
 };
 
 // Every entry of TaskFolder whose name matches "*.lst" (case-sensitive), whatever its kind:
-// a folder named "old.lst" is listed as the task "old".
+// a folder named "old.lst" is listed as the task "old". The order is the same at every start
+// and on every file system, whatever order the folder reports.
 TaskList ListTasks();
 
 // Creates an empty task file in TaskFolder named after the file-name part of chosenPath and
 // answers the new task's name, or nothing when a file of that name exists already. Throws the
 // file error when the file cannot be created.
-std::optional<QString> CreateTask(const QString &chosenPath);
+std::optional<QByteArray> CreateTask(const QByteArray &chosenPath);
 
-// Deletes the task's file. Throws the file error when it cannot be deleted.
-void DeleteTask(const QString &name);
+// Deletes the task's file; a file that is gone already is what deleting it wants. Throws the
+// file error when it exists and cannot be deleted.
+void DeleteTask(const QByteArray &name);

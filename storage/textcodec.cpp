@@ -204,3 +204,8 @@ QByteArray encodeTaskText(const QString &text, TextEncoding encoding)
     flush(runStart, text.size());
     return bytes;
 }
+
+QString decodeFileName(const QByteArray &name)
+{
+    return decodeTaskText(name);
+}

@@ -23,3 +23,7 @@ QString decodeTaskText(const QByteArray &bytes, TextEncoding *used = nullptr);
 
 // Encodes the editor's text back into the encoding it was read in; '\n' becomes CR LF.
 QByteArray encodeTaskText(const QString &text, TextEncoding encoding);
+
+// A file name's bytes as the user reads them: UTF-8 where they are UTF-8, GB18030 otherwise, as a
+// task's text. Only for showing: a name is always used as its bytes.
+QString decodeFileName(const QByteArray &name);

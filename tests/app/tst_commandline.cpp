@@ -14,11 +14,11 @@ class TestCommandLine : public QObject
 
     QString m_folder;
 
-    QString task(const QString &name, const QByteArray &bytes)
+    QByteArray task(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_folder + name;
         writeBytes(path, bytes);
-        return path;
+        return QFile::encodeName(path);
     }
 
 private slots:
@@ -38,7 +38,7 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(QString, text);
         FormRig rig;
-        rig.create({ argument });
+        rig.create({ argument.toUtf8() });
         QCOMPARE(rig.dialogs.shown.size(), 1);
         QCOMPARE(rig.dialogs.shown[0].kind, QStringLiteral("message"));
         QCOMPARE(rig.dialogs.shown[0].caption, QStringLiteral("Tempoly 正在运行任务..."));
@@ -80,7 +80,7 @@ private slots:
         // The settings say not to end after a run; a task file's run ends the program anyway.
         writeBytes(m_folder + QStringLiteral("Tempoly.ini"), "[Set]\r\nClose=0\r\n");
         FormRig rig;
-        rig.create({ task(QStringLiteral("a.lst"), "1\r\na\r\n0\r\nb\r\n"), QStringLiteral("ignored") });
+        rig.create({ task(QStringLiteral("a.lst"), "1\r\na\r\n0\r\nb\r\n"), QByteArray("ignored") });
         QVERIFY(rig.dialogs.shown.isEmpty());
         QVERIFY(rig.timer1.isEnabled());
         rig.form->show();

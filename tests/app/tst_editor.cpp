@@ -302,13 +302,13 @@ private slots:
         QCOMPARE(rig.dialogs.shown[0].text, TaskFolder());
         QCOMPARE(selected(form), created);
         QCOMPARE(form.Memo1->toPlainText(), QString());
-        QCOMPARE(readBytes(TaskFilePath(created)), QByteArray());
+        QCOMPARE(readBytes(TaskFilePath(created.toUtf8())), QByteArray());
         // The edits of the task selected before are kept.
         QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\nkept\r\n"));
         // The new task is a task like any other: it runs, switches and saves.
         form.Memo1->setPlainText(QStringLiteral("0\nx"));
         QVERIFY(click(form, QStringLiteral("a")));
-        QCOMPARE(readBytes(TaskFilePath(created)), QByteArray("0\r\nx\r\n"));
+        QCOMPARE(readBytes(TaskFilePath(created.toUtf8())), QByteArray("0\r\nx\r\n"));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/other/new.lst")));
     }
 
@@ -333,6 +333,7 @@ private slots:
         rig.form->N4->trigger(); // cancelled
         QCOMPARE(rig.form->TabControl1->count(), 1);
         QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
+        rig.form->Memo1->setPlainText(QStringLiteral("1\nedited"));
         rig.dialogs.saveAnswer = m_folder + QStringLiteral("b.lst");
         rig.form->N4->trigger();
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
@@ -392,11 +393,11 @@ private slots:
         form.CheckBox1->setChecked(false);
         form.CheckBox3->setChecked(true);
         form.Edit1->setText(QStringLiteral("42"));
-        form.Memo1->setPlainText(QStringLiteral("not saved"));
-        form.close(); // the close box: settings yes, editor text no
+        form.Memo1->setPlainText(QStringLiteral("3\ntyped"));
+        form.close(); // the close box: the editor's text, then the settings
         QCOMPARE(settingsFile(), QByteArray("; kept\r\n[Set]\r\nLast=b\r\nMin=1\r\nClose=0\r\n"
                                             "OnTime=1\r\nDisp=1\r\nTime=42\r\n"));
-        QCOMPARE(readBytes(path("b.lst")), QByteArray("2\r\nb\r\n"));
+        QCOMPARE(readBytes(path("b.lst")), QByteArray("3\r\ntyped\r\n"));
     }
 
     void exitSavesTheEditor()
@@ -471,8 +472,10 @@ private slots:
         FormRig rig;
         rig.create();
         QCOMPARE(rig.form->Memo1->toPlainText(), QStringLiteral("1\n记事本\n"));
+        rig.form->Memo1->moveCursorToEnd();
+        rig.form->Memo1->insertPlainText(QStringLiteral("2\n记事本"));
         QVERIFY(click(*rig.form, QStringLiteral("b")));
-        QCOMPARE(readBytes(path("a.lst")), gbk + "\r\n");
+        QCOMPARE(readBytes(path("a.lst")), gbk + "2\r\n\xbc\xc7\xca\xc2\xb1\xbe\r\n");
     }
 
     void upDownWritesTheEdit()

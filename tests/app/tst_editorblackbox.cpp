@@ -124,18 +124,19 @@ private slots:
         keys({ "shift+Tab", "Left" });
         QTRY_COMPARE_WITH_TIMEOUT(read(m_folder + "/new.lst"), "0\r\n" + stub.toUtf8() + "\r\n",
                                   10'000);
-        // Adding saved the task selected before, as it stood in the editor.
-        QCOMPARE(read(m_folder + "/a.lst"), QByteArray("5\r\nfoo\r\n\r\n"));
+        // The task selected before was not edited: adding left its file as it was.
+        QCOMPARE(read(m_folder + "/a.lst"), QByteArray("5\r\nfoo\r\n"));
 
         // Back to the new task and run it.
         keys({ "Right", "ctrl+r" });
         QTRY_COMPARE_WITH_TIMEOUT(read(log), QByteArray("ran\n"), 10'000);
 
-        // Leave with Ctrl+Q: the editor's text and the settings are saved.
+        // Leave with Ctrl+Q: the settings are saved, and the task, whose text was not edited
+        // since it was loaded back, is left as it was.
         keys({ "ctrl+q" });
         QVERIFY(program.waitForFinished(10'000));
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(read(m_folder + "/new.lst"), "0\r\n" + stub.toUtf8() + "\r\n\r\n");
+        QCOMPARE(read(m_folder + "/new.lst"), "0\r\n" + stub.toUtf8() + "\r\n");
         const QByteArray settings = read(m_folder + "/Tempoly.ini");
         QVERIFY2(settings.contains("Last=new\r\n"), settings.constData());
         QVERIFY(settings.contains("Close=0\r\n"));

@@ -128,42 +128,42 @@ void TestProfile::readRules()
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, expected);
     store(m_path, file);
-    QCOMPARE(readProfileString(m_path, "Set", key, "DEF"), expected);
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", key, "DEF"), expected);
 }
 
 void TestProfile::readsDefaultWithoutFile()
 {
-    QCOMPARE(readProfileString(m_path, "Set", "Min", "DEF"), bytes("DEF"));
-    QCOMPARE(readProfileString(m_dir.path(), "Set", "Min", "DEF"), bytes("DEF"));
-    QCOMPARE(readProfileString(m_dir.filePath("no/such.ini"), "Set", "Min", "DEF"), bytes("DEF"));
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min", "DEF"), bytes("DEF"));
+    QCOMPARE(readProfileString(QFile::encodeName(m_dir.path()), "Set", "Min", "DEF"), bytes("DEF"));
+    QCOMPARE(readProfileString(QFile::encodeName(m_dir.filePath("no/such.ini")), "Set", "Min", "DEF"), bytes("DEF"));
 }
 
 void TestProfile::longValuesComeBackCut()
 {
     const QByteArray value(100000, 'v');
     store(m_path, "[Set]\r\nLast=" + value + "\r\nMin=1\r\n");
-    QCOMPARE(readProfileString(m_path, "Set", "Last"), value.first(2047));
-    QCOMPARE(readProfileString(m_path, "Set", "Min"), bytes("1"));
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Last"), value.first(2047));
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min"), bytes("1"));
 
     // The quotes go before the value is cut.
     store(m_path, "[Set]\r\nLast=\"q" + value + "\"\r\n");
-    QCOMPARE(readProfileString(m_path, "Set", "Last"), 'q' + value.first(2046));
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Last"), 'q' + value.first(2046));
 
     // A value of exactly 2047 bytes comes back whole.
     store(m_path, "[Set]\r\nLast=" + value.first(2047) + "\r\n");
-    QCOMPARE(readProfileString(m_path, "Set", "Last"), value.first(2047));
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Last"), value.first(2047));
 
     // A huge value can still be replaced.
-    QVERIFY(writeProfileString(m_path, "Set", "Last", "short"));
+    QVERIFY(writeProfileString(QFile::encodeName(m_path), "Set", "Last", "short"));
     QCOMPARE(contents(m_path), bytes("[Set]\r\nLast=short\r\n"));
 }
 
 void TestProfile::readsTheFileEveryTime()
 {
     store(m_path, "[Set]\r\nMin=1\r\n");
-    QCOMPARE(readProfileString(m_path, "Set", "Min"), bytes("1"));
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min"), bytes("1"));
     store(m_path, "[Set]\r\nMin=0\r\n");
-    QCOMPARE(readProfileString(m_path, "Set", "Min"), bytes("0"));
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min"), bytes("0"));
 }
 
 void TestProfile::writeRules_data()
@@ -240,9 +240,9 @@ void TestProfile::writeRules()
     QFETCH(QByteArray, after);
     if (!before.isNull())
         store(m_path, before);
-    QVERIFY(writeProfileString(m_path, "Set", key, value));
+    QVERIFY(writeProfileString(QFile::encodeName(m_path), "Set", key, value));
     QCOMPARE(contents(m_path), after);
-    QCOMPARE(readProfileString(m_path, "Set", key, "DEF"), value);
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", key, "DEF"), value);
 }
 
 void TestProfile::refusesWhatCannotBeOneLine_data()
@@ -271,11 +271,11 @@ void TestProfile::refusesWhatCannotBeOneLine()
     QFETCH(QByteArray, value);
     const QByteArray before = bytes("[Set]\r\nLast=x\r\n");
     store(m_path, before);
-    QVERIFY(!writeProfileString(m_path, section, key, value));
+    QVERIFY(!writeProfileString(QFile::encodeName(m_path), section, key, value));
     QCOMPARE(contents(m_path), before);
 
     QFile::remove(m_path);
-    QVERIFY(!writeProfileString(m_path, section, key, value));
+    QVERIFY(!writeProfileString(QFile::encodeName(m_path), section, key, value));
     QVERIFY(!QFile::exists(m_path));
 }
 
@@ -301,7 +301,7 @@ void TestProfile::refusedWritesLeaveTheFile()
     } else {
         path = m_dir.filePath(QStringLiteral("no/such.ini"));
     }
-    QVERIFY(!writeProfileString(path, "Set", "Min", "1"));
+    QVERIFY(!writeProfileString(QFile::encodeName(path), "Set", "Min", "1"));
     if (kind == QLatin1String("read-only")) {
         QCOMPARE(contents(path), before);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -332,13 +332,13 @@ void TestProfile::valuesReadBackAsWritten()
 {
     QFETCH(QByteArray, value);
     store(m_path, "[Set]\r\nMin=1\r\n[Other]\r\nLast=other\r\n");
-    QVERIFY(writeProfileString(m_path, "Set", "Last", value));
-    QCOMPARE(readProfileString(m_path, "Set", "Last"), value);
-    QCOMPARE(readProfileString(m_path, "Set", "Min"), bytes("1"));
-    QCOMPARE(readProfileString(m_path, "Other", "Last"), bytes("other"));
+    QVERIFY(writeProfileString(QFile::encodeName(m_path), "Set", "Last", value));
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Last"), value);
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min"), bytes("1"));
+    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Other", "Last"), bytes("other"));
     // Written twice, the file does not change.
     const QByteArray once = contents(m_path);
-    QVERIFY(writeProfileString(m_path, "Set", "Last", value));
+    QVERIFY(writeProfileString(QFile::encodeName(m_path), "Set", "Last", value));
     QCOMPARE(contents(m_path), once);
 }
 

@@ -62,9 +62,9 @@ Settings settingsOf(int g)
     return s;
 }
 
-QString lastOf(int g)
+QByteArray lastOf(int g)
 {
-    return QStringLiteral("task%1").arg(g);
+    return "task" + QByteArray::number(g);
 }
 
 // The settings file as WriteSettings leaves it part-way from generation g - 1 to g: the first
@@ -79,7 +79,7 @@ QByteArray settingsFile(int g, int written)
         + "\r\nOnTime=" + value(2, [&](int h) { return flag(settingsOf(h).OnTime); })
         + "\r\nDisp=" + value(3, [&](int h) { return flag(settingsOf(h).Disp); }) + "\r\nTime="
         + value(4, [&](int h) { return QByteArray::number(settingsOf(h).Time); }) + "\r\nLast="
-        + value(5, [&](int h) { return lastOf(h).toUtf8(); }) + "\r\n[Other]\r\nTime=7\r\n";
+        + value(5, [&](int h) { return lastOf(h); }) + "\r\n[Other]\r\nTime=7\r\n";
 }
 
 const QByteArray mimeSeed = "[Added Associations]\ntext/plain=kept.desktop;\n\n"
@@ -127,14 +127,14 @@ class TestCrashSafe : public QObject
     void seed()
     {
         cleanFolder();
-        SaveTaskText(m_task, taskText(0));
+        SaveTaskText(QFile::encodeName(m_task), taskText(0));
         writeAll(m_settings, settingsFile(0, 6));
         writeAll(m_mime, mimeFile(0));
     }
 
     void cleanFolder()
     {
-        for (const QString &folder : { TaskFolder(), Xdg::configHome() + QLatin1Char('/') }) {
+        for (const QString &folder : { QFile::decodeName(TaskFolder()), Xdg::configHome() + QLatin1Char('/') }) {
             QDir dir(folder);
             for (const QString &name :
                 dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -149,7 +149,7 @@ class TestCrashSafe : public QObject
 private slots:
     void initTestCase()
     {
-        m_task = TaskFilePath(QStringLiteral("crash"));
+        m_task = QFile::decodeName(TaskFilePath("crash"));
         m_settings = settingsFilePath();
         QVERIFY(QDir().mkpath(Xdg::configHome()));
         m_mime = Xdg::configHome() + QStringLiteral("/mimeapps.list");
@@ -172,7 +172,7 @@ private slots:
                 ::close(fds[0]);
                 try {
                     for (int g = first;; ++g) {
-                        SaveTaskText(m_task, taskText(g));
+                        SaveTaskText(QFile::encodeName(m_task), taskText(g));
                         WriteSettings(settingsOf(g), lastOf(g));
                         if (Xdg::setDefaultApplication(
                                 m_mime, mimeType, "tempoly-" + QByteArray::number(g) + ".desktop")
@@ -243,7 +243,7 @@ private slots:
         QTest::addColumn<int>("save");
         QTest::newRow("task file") << QStringLiteral("task") << QByteArray("I/O error 27") << 0;
         QTest::newRow("settings") << QStringLiteral("settings")
-                                  << ("Unable to write to " + settingsFilePath().toUtf8()) << 1;
+                                  << ("Unable to write to " + settingsFilePath()) << 1;
         QTest::newRow("MIME default list")
             << QStringLiteral("mime") << QByteArray("Failed to set data for ''") << 2;
     }
@@ -260,11 +260,11 @@ private slots:
             QStringLiteral("mimeapps.list") };
         const QByteArray big(300000, 'x');
         const std::function<void()> saves[] = {
-            [&] { SaveTaskText(m_task, big); },
+            [&] { SaveTaskText(QFile::encodeName(m_task), big); },
             [&] {
                 Settings s;
                 s.Time = 1;
-                WriteSettings(s, QString::fromLatin1(big));
+                WriteSettings(s, big);
             },
             [&] {
                 if (Xdg::setDefaultApplication(m_mime, mimeType, big) == Xdg::FileUpdate::Failed)
@@ -297,7 +297,7 @@ private slots:
         QTest::addColumn<int>("save");
         QTest::addColumn<QByteArray>("error");
         QTest::newRow("task file") << 0 << QByteArray("File access denied");
-        QTest::newRow("settings") << 1 << ("Unable to write to " + settingsFilePath().toUtf8());
+        QTest::newRow("settings") << 1 << ("Unable to write to " + settingsFilePath());
         QTest::newRow("MIME default list") << 2 << QByteArray("Failed to set data for ''");
     }
 
@@ -312,7 +312,7 @@ private slots:
         const QByteArray before = readAll(file);
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
         const std::function<void()> saves[] = {
-            [&] { SaveTaskText(m_task, "1\r\nnew"); },
+            [&] { SaveTaskText(QFile::encodeName(m_task), "1\r\nnew"); },
             [&] { WriteSettings(settingsOf(1), lastOf(1)); },
             [&] {
                 if (Xdg::setDefaultApplication(m_mime, mimeType, "new.desktop")
@@ -348,9 +348,9 @@ private slots:
             if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
                 return QByteArray("<folder is writable>");
             const QByteArray task
-                = outcome([&] { SaveTaskText(folder + QStringLiteral("/new.lst"), "1\r\nnew"); });
+                = outcome([&] { SaveTaskText(QFile::encodeName(folder + QStringLiteral("/new.lst")), "1\r\nnew"); });
             const bool settings
-                = writeProfileString(folder + QStringLiteral("/Tempoly.ini"), "Set", "Min", "1");
+                = writeProfileString(QFile::encodeName(folder + QStringLiteral("/Tempoly.ini")), "Set", "Min", "1");
             return task + '|' + (settings ? "written" : "refused");
         });
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -1,4 +1,5 @@
 #include "support/formrig.h"
+#include "app/memoedit.h"
 
 #include "platform/error.h"
 #include "runner/sequencer.h"
@@ -37,12 +38,12 @@ Reading readAll(const QString &path)
 {
     Reading reading;
     try {
-        ReadTaskItems(path, reading.delays, reading.targets);
+        ReadTaskItems(QFile::encodeName(path), reading.delays, reading.targets);
     } catch (const Error &error) {
         reading.error = error.text();
     }
-    reading.count = CountTaskItems(path);
-    LoadTaskText(path, reading.text);
+    reading.count = CountTaskItems(QFile::encodeName(path));
+    LoadTaskText(QFile::encodeName(path), reading.text);
     return reading;
 }
 
@@ -112,7 +113,7 @@ private slots:
         QCOMPARE(runInTheEditor(QStringLiteral("odd"), bytes), Targets { target });
         // The run saved the editor's text: loading it gives what loading the original gave.
         QByteArray saved;
-        LoadTaskText(path(QStringLiteral("odd.lst")), saved);
+        LoadTaskText(QFile::encodeName(path(QStringLiteral("odd.lst"))), saved);
         QCOMPARE(saved, before.text);
     }
 
@@ -139,21 +140,21 @@ private slots:
         {
             QList<qint32> delays;
             Targets targets;
-            QCOMPARE(ReadTaskItems(file, delays, targets), 1);
+            QCOMPARE(ReadTaskItems(QFile::encodeName(file), delays, targets), 1);
             QCOMPARE(delays, QList<qint32> { 7 });
             QCOMPARE(targets.first().size(), line.size());
             QVERIFY(targets.first() == line);
         }
-        QCOMPARE(CountTaskItems(file), 1);
+        QCOMPARE(CountTaskItems(QFile::encodeName(file)), 1);
         QByteArray text;
-        LoadTaskText(file, text);
+        LoadTaskText(QFile::encodeName(file), text);
         QCOMPARE(text.size(), line.size() + 5);
         QVERIFY(text == "7\r\n" + line + "\r\n");
         // As a delay line it is a bad number, read to its end.
         writeBytes(file, line + "\r\n1\r\nx");
         QList<qint32> delays;
         Targets targets;
-        QVERIFY_THROWS_EXCEPTION(Error, ReadTaskItems(file, delays, targets));
+        QVERIFY_THROWS_EXCEPTION(Error, ReadTaskItems(QFile::encodeName(file), delays, targets));
     }
 
     void millionBlankLines()
@@ -188,15 +189,17 @@ private slots:
         rig.create();
         const qint64 loadMs = clock.elapsed();
         QCOMPARE(rig.form->memoLineCount(), 1000000);
+        // One more item typed at the end, so that Run saves the whole text.
+        rig.form->Memo1->moveCursorToEnd();
+        rig.form->Memo1->insertPlainText(QStringLiteral("0\nlast"));
         clock.restart();
         rig.form->Button1->click();
         const qint64 runMs = clock.elapsed();
         qInfo("a million lines: %lld ms to load into the window, %lld ms to save and start the run",
             loadMs, runMs);
         QVERIFY(rig.dialogs.errors().isEmpty());
-        // The saved text ends in CR LF, and the writer adds one: a last item with no target.
         QCOMPARE(rig.form->run().ItemCount, 500001);
-        QCOMPARE(readBytes(path(QStringLiteral("big.lst"))), bytes + "\r\n");
+        QCOMPARE(readBytes(path(QStringLiteral("big.lst"))), bytes + "0\r\nlast\r\n");
     }
 
     // Settings files as nobody would write them: the keys read with their rules, and writing
@@ -300,9 +303,9 @@ private slots:
                 return QByteArray("<cannot drop rights>");
             QByteArray texts;
             const std::function<void()> saves[] = {
-                [] { CreateTask(QStringLiteral("/elsewhere/new.lst")); },
-                [] { SaveTaskText(TaskFilePath(QStringLiteral("a")), "2\r\ny"); },
-                [] { WriteSettings(Settings(), QStringLiteral("a")); },
+                [] { CreateTask(QFile::encodeName(QStringLiteral("/elsewhere/new.lst"))); },
+                [] { SaveTaskText(TaskFilePath("a"), "2\r\ny"); },
+                [] { WriteSettings(Settings(), QByteArray("a")); },
             };
             for (const auto &save : saves) {
                 try {
@@ -320,7 +323,7 @@ private slots:
             QSKIP("running as root without the right to become nobody");
         QCOMPARE(said,
             "File access denied|File access denied|Unable to write to "
-                + settingsFilePath().toUtf8() + '|');
+                + settingsFilePath() + '|');
         QCOMPARE(QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden), before);
         QCOMPARE(readBytes(path(QStringLiteral("a.lst"))), QByteArray("1\r\nx\r\n"));
     }

@@ -172,7 +172,7 @@ private slots:
         TaskRun run(timer, launcher);
         int completed = 0;
         run.onComplete = [&] { ++completed; };
-        run.StartRun(path, CountTaskItems(path));
+        run.StartRun(QFile::encodeName(path), CountTaskItems(QFile::encodeName(path)));
         QCOMPARE(run.ItemCount, 1000);
         for (int i = 0; i < 1000; ++i) {
             run.StepRun();
@@ -218,7 +218,7 @@ private slots:
         int completed = 0;
         run.onComplete = [&] { ++completed; };
         timer.onTimer = [&] { run.StepRun(); };
-        run.StartRun(path, CountTaskItems(path));
+        run.StartRun(QFile::encodeName(path), CountTaskItems(QFile::encodeName(path)));
         timer.setEnabled(true);
         QTRY_COMPARE_WITH_TIMEOUT(completed, 1, 10000);
         QVERIFY(!timer.isEnabled());

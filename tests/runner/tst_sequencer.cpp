@@ -43,7 +43,7 @@ class TestSequencer : public QObject
         }
         void start(const QString &path, int size)
         {
-            run.StartRun(path, size);
+            run.StartRun(QFile::encodeName(path), size);
             timer.setEnabled(true);
         }
     };
@@ -146,7 +146,7 @@ private slots:
         Rig rig;
         const QString path = taskFile("1\r\na\r\nrem 5\r\nb\r\n");
         try {
-            rig.run.StartRun(path, 4);
+            rig.run.StartRun(QFile::encodeName(path), 4);
             QFAIL("a delay that is not a number was accepted");
         } catch (const Error &error) {
             QCOMPARE(error.text(), QStringLiteral("Invalid numeric input"));

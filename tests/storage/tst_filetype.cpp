@@ -1,6 +1,7 @@
 #include "platform/association.h"
 #include "platform/error.h"
 #include "storage/filetype.h"
+#include "support/processes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,6 +105,7 @@ private slots:
     void secondStartWritesNothing();
     void wrongFilesAreRepaired();
     void staleMimeCacheIsRebuilt();
+    void mimeCacheUpdateIsNotWaitedFor();
     void refusedWriteStops_data();
     void refusedWriteStops();
 
@@ -114,6 +116,14 @@ private slots:
     void sharedMimeappsListKeepsItsLines();
 
 private:
+    // The start-up does not wait for the MIME cache update it starts: this does, and answers
+    // whether the update ended (and was reaped) in time.
+    static bool registerAndWait()
+    {
+        RegisterFileType();
+        return QTest::qWaitFor([] { return childProcesses().isEmpty(); }, 20'000);
+    }
+
     QString dataPath(const QString &name) const { return m_root->filePath("data/" + name); }
     QString configPath(const QString &name) const { return m_root->filePath("config/" + name); }
     QString packagePath() const { return dataPath("mime/packages/tempoly.xml"); }
@@ -169,7 +179,7 @@ void TestFileType::baseFolders()
 
 void TestFileType::writesTheAssociation()
 {
-    RegisterFileType();
+    QVERIFY(registerAndWait());
 
     // The MIME package: our type for *.lst, with its name and icon.
     QXmlStreamReader xml(contents(packagePath()));
@@ -229,7 +239,7 @@ void TestFileType::desktopToolsSeeIt()
     const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
     if (xdgMime.isEmpty() || !m_haveUpdateTool)
         QSKIP("xdg-mime or update-mime-database is not installed");
-    RegisterFileType();
+    QVERIFY(registerAndWait());
     const QString task = m_root->filePath("daily task.lst");
     store(task, "5\r\nfirefox\r\n");
     QCOMPARE(runTool(xdgMime, { "query", "filetype", task }).trimmed(), type);
@@ -239,28 +249,28 @@ void TestFileType::desktopToolsSeeIt()
 
 void TestFileType::secondStartWritesNothing()
 {
-    RegisterFileType();
+    QVERIFY(registerAndWait());
     const QMap<QString, Stamp> before = stampsBelow(m_root->path());
     QVERIFY(before.contains(packagePath()));
     QVERIFY(before.contains(desktopPath()));
     QVERIFY(before.contains(mimeappsPath()));
     QCOMPARE(before.contains(dataPath("mime/mime.cache")), m_haveUpdateTool);
 
-    RegisterFileType();
+    QVERIFY(registerAndWait());
     // Not one file written, replaced or added; the MIME cache was not rebuilt.
     QCOMPARE(stampsBelow(m_root->path()), before);
 }
 
 void TestFileType::wrongFilesAreRepaired()
 {
-    RegisterFileType();
+    QVERIFY(registerAndWait());
     const QByteArray entry = contents(desktopPath());
     const QByteArray package = contents(packagePath());
     store(desktopPath(), "[Desktop Entry]\nExec=/old/place/tempoly %f\n");
     store(packagePath(), package + ' ');
     const Stamp mimeapps = stampOf(mimeappsPath());
 
-    RegisterFileType();
+    QVERIFY(registerAndWait());
     QCOMPARE(contents(desktopPath()), entry);
     QCOMPARE(contents(packagePath()), package);
     QCOMPARE(stampOf(mimeappsPath()), mimeapps);
@@ -270,16 +280,44 @@ void TestFileType::staleMimeCacheIsRebuilt()
 {
     if (!m_haveUpdateTool)
         QSKIP("update-mime-database is not installed");
-    RegisterFileType();
+    QVERIFY(registerAndWait());
     const Stamp package = stampOf(packagePath());
     // A start without the tool, or one that was killed, leaves the package without a cache.
     QVERIFY(QFile::remove(dataPath("mime/mime.cache")));
     QVERIFY(QFile::remove(dataPath("mime/globs2")));
 
-    RegisterFileType();
+    QVERIFY(registerAndWait());
     QCOMPARE(stampOf(packagePath()), package);
     QVERIFY(QFile::exists(dataPath("mime/mime.cache")));
     QVERIFY(contents(dataPath("mime/globs2")).contains(type + ":*.lst"));
+}
+
+void TestFileType::mimeCacheUpdateIsNotWaitedFor()
+{
+    // A stand-in for update-mime-database that goes on until the test lets it (or 20 s pass).
+    QTemporaryDir tools;
+    QVERIFY(tools.isValid());
+    const QString gate = tools.filePath("gate");
+    QVERIFY(::mkfifo(QFile::encodeName(gate).constData(), 0600) == 0);
+    store(tools.filePath("update-mime-database"),
+          "#!/bin/sh\ntimeout 20 sh -c 'read x < \"$1\"' -- " + QFile::encodeName(gate)
+              + "\n: > \"$1/updated\"\n");
+    QVERIFY(QFile::setPermissions(tools.filePath("update-mime-database"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    RegisterFileType();
+    qputenv("PATH", path);
+
+    // The start went on while the update still runs, and the update ends in its own time, reaped.
+    QVERIFY(!QFile::exists(dataPath("mime/updated")));
+    QCOMPARE(childProcesses().size(), 1);
+    QFile release(gate);
+    QVERIFY(release.open(QIODevice::WriteOnly));
+    release.write("\n");
+    release.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataPath("mime/updated")), 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 20'000);
 }
 
 void TestFileType::refusedWriteStops_data()
@@ -411,7 +449,7 @@ void TestFileType::sharedMimeappsListKeepsItsLines()
           "\r\n[Default Applications]\r\ntext/html=firefox.desktop\r\n"
           "\r\n[Removed Associations]\r\nimage/png=gimp.desktop;";
     store(mimeappsPath(), before);
-    RegisterFileType();
+    QVERIFY(registerAndWait());
     QCOMPARE(contents(mimeappsPath()),
         "# the user's own\r\n[Added Associations]\r\ntext/plain=gedit.desktop;\r\n"
         "\r\n[Default Applications]\r\ntext/html=firefox.desktop\r\n"

@@ -102,7 +102,7 @@ void TestSettings::defaultsWithoutFile()
     QCOMPARE(settings.OnTime, false);
     QCOMPARE(settings.Disp, true);
     QCOMPARE(settings.Time, 5);
-    QCOMPARE(settings.Last, QString());
+    QCOMPARE(settings.Last, QByteArray());
     QCOMPARE(ReadDisp(), true);
 }
 
@@ -163,7 +163,7 @@ void TestSettings::valueForms()
 void TestSettings::lastIsUtf8Text()
 {
     store("[Set]\r\nLast=\xe6\xaf\x8f\xe6\x97\xa5 tasks\r\n");
-    QCOMPARE(ReadSettings().Last, QStringLiteral("每日 tasks"));
+    QCOMPARE(ReadSettings().Last, QByteArray("\xe6\xaf\x8f\xe6\x97\xa5 tasks"));
 }
 
 void TestSettings::readDispAlone()
@@ -182,7 +182,7 @@ void TestSettings::writesKeysInOrder()
     settings.OnTime = true;
     settings.Disp = false;
     settings.Time = 999;
-    WriteSettings(settings, QStringLiteral("每日"));
+    WriteSettings(settings, QStringLiteral("每日").toUtf8());
     QCOMPARE(contents(settingsFilePath()),
         QByteArray("[Set]\r\nMin=0\r\nClose=1\r\nOnTime=1\r\nDisp=0\r\nTime=999\r\n"
                    "Last=\xe6\xaf\x8f\xe6\x97\xa5\r\n"));
@@ -197,7 +197,7 @@ void TestSettings::withoutTaskLastStays()
     QCOMPARE(contents(settingsFilePath()),
         QByteArray("; kept\r\n[Set]\r\nLast=old\r\nTime=5\r\nMin=1\r\nClose=1\r\nOnTime=0\r\n"
                    "Disp=1\r\n"));
-    QCOMPARE(ReadSettings().Last, QStringLiteral("old"));
+    QCOMPARE(ReadSettings().Last, QByteArray("old"));
 }
 
 void TestSettings::readsBackWhatItWrote()
@@ -208,7 +208,7 @@ void TestSettings::readsBackWhatItWrote()
     settings.OnTime = true;
     settings.Disp = false;
     settings.Time = 0;
-    const QString last = QStringLiteral(" 'odd' name ");
+    const QByteArray last = " 'odd' name ";
     WriteSettings(settings, last);
     const Settings read = ReadSettings();
     QCOMPARE(read.Min, false);
@@ -239,7 +239,7 @@ void TestSettings::refusedWrite()
     }
     Settings settings;
     settings.Min = false;
-    QCOMPARE(errorText([&] { WriteSettings(settings, QStringLiteral("daily")); }),
+    QCOMPARE(errorText([&] { WriteSettings(settings, QByteArray("daily")); }),
         QStringLiteral("Unable to write to ") + path);
     if (!folder)
         QCOMPARE(contents(path), before);
@@ -259,7 +259,7 @@ void TestSettings::lineBreakInValueIsRefused()
     store("[Set]\r\nLast=old\r\n");
     Settings settings;
     settings.Time = 42;
-    QCOMPARE(errorText([&] { WriteSettings(settings, last); }),
+    QCOMPARE(errorText([&] { WriteSettings(settings, last.toUtf8()); }),
         QStringLiteral("Unable to write to ") + settingsFilePath());
     // The keys before Last were written; Last and nothing of its value was.
     QCOMPARE(contents(settingsFilePath()),

@@ -127,12 +127,12 @@ private slots:
 
         Delays readDelays;
         Targets readTargets;
-        const int count = ReadTaskItems(path, readDelays, readTargets);
+        const int count = ReadTaskItems(QFile::encodeName(path), readDelays, readTargets);
         QCOMPARE(count, delays.size());
         QCOMPARE(readDelays, delays);
         QCOMPARE(readTargets, targets);
         // The counting pass never promises fewer items than the entry reader finds.
-        QVERIFY2(CountTaskItems(path) >= count, qPrintable(QString::number(CountTaskItems(path))));
+        QVERIFY2(CountTaskItems(QFile::encodeName(path)) >= count, qPrintable(QString::number(CountTaskItems(QFile::encodeName(path)))));
     }
 
     void storesIntoTheCallersArrays()
@@ -142,14 +142,14 @@ private slots:
         // Stored from index 0 on; what lies beyond the items stays as it was.
         Delays delays { -9, -9, -9 };
         Targets targets { "old", "old", "old" };
-        QCOMPARE(ReadTaskItems(path, delays, targets), 2);
+        QCOMPARE(ReadTaskItems(QFile::encodeName(path), delays, targets), 2);
         QCOMPARE(delays, (Delays { 5, 6, -9 }));
         QCOMPARE(targets, (Targets { "a", "b", "old" }));
 
         // Arrays too small for the file grow.
         Delays shortDelays { -9 };
         Targets noTargets;
-        QCOMPARE(ReadTaskItems(path, shortDelays, noTargets), 2);
+        QCOMPARE(ReadTaskItems(QFile::encodeName(path), shortDelays, noTargets), 2);
         QCOMPARE(shortDelays, (Delays { 5, 6 }));
         QCOMPARE(noTargets, (Targets { "a", "b" }));
 
@@ -157,7 +157,7 @@ private slots:
         Delays grownDelays;
         Targets grownTargets;
         QVERIFY_THROWS_EXCEPTION(
-            Error, ReadTaskItems(fixture("5\r\na\r\nbad\r\n"), grownDelays, grownTargets));
+            Error, ReadTaskItems(QFile::encodeName(fixture("5\r\na\r\nbad\r\n")), grownDelays, grownTargets));
         QCOMPARE(grownDelays, Delays { 5 });
         QCOMPARE(grownTargets, Targets { "a" });
     }
@@ -166,8 +166,8 @@ private slots:
     {
         Delays delays;
         Targets targets;
-        QCOMPARE(ReadTaskItems(fixture("1\r\nab\r\n2\r\ncd\x1a"
-                                       "ef\r\n"),
+        QCOMPARE(ReadTaskItems(QFile::encodeName(fixture("1\r\nab\r\n2\r\ncd\x1a"
+                                       "ef\r\n")),
                      delays, targets),
             2);
         // Each target is a string of its own, ended by a NUL like any other, whatever the
@@ -217,7 +217,7 @@ private slots:
 
         Delays readDelays { -9, -9 };
         Targets readTargets { "old", "old" };
-        QCOMPARE(errorOf([&] { ReadTaskItems(path, readDelays, readTargets); }),
+        QCOMPARE(errorOf([&] { ReadTaskItems(QFile::encodeName(path), readDelays, readTargets); }),
             QStringLiteral("Invalid numeric input"));
         QCOMPARE(readDelays, delays);
         QCOMPARE(readTargets, targets);
@@ -298,10 +298,10 @@ private slots:
         Delays delays;
         Targets targets;
         if (valid) {
-            QCOMPARE(ReadTaskItems(path, delays, targets), 1);
+            QCOMPARE(ReadTaskItems(QFile::encodeName(path), delays, targets), 1);
             QCOMPARE(delays, Delays { value });
         } else {
-            QCOMPARE(errorOf([&] { ReadTaskItems(path, delays, targets); }),
+            QCOMPARE(errorOf([&] { ReadTaskItems(QFile::encodeName(path), delays, targets); }),
                      QStringLiteral("Invalid numeric input"));
         }
     }
@@ -336,7 +336,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(int, count);
-        QCOMPARE(CountTaskItems(fixture(file)), count);
+        QCOMPARE(CountTaskItems(QFile::encodeName(fixture(file))), count);
     }
 
     void loadsText_data()
@@ -381,7 +381,7 @@ private slots:
         QFETCH(QByteArray, after);
 
         QByteArray text = before;
-        LoadTaskText(fixture(file), text);
+        LoadTaskText(QFile::encodeName(fixture(file)), text);
         QCOMPARE(text, after);
     }
 
@@ -406,7 +406,7 @@ private slots:
 
         // Over a longer file, which must not leave its tail behind.
         const QString path = fixture(QByteArray(1000, 'z'));
-        SaveTaskText(path, text);
+        SaveTaskText(QFile::encodeName(path), text);
         QCOMPARE(contents(path), file);
     }
 
@@ -414,13 +414,13 @@ private slots:
     {
         const QString path = fixture("5\r\nnotepad\r\n\r\n10\r\ncalc");
         QByteArray text;
-        LoadTaskText(path, text);
-        SaveTaskText(path, text);
+        LoadTaskText(QFile::encodeName(path), text);
+        SaveTaskText(QFile::encodeName(path), text);
         QCOMPARE(contents(path), QByteArray("5\r\nnotepad\r\n10\r\ncalc\r\n\r\n"));
 
         Delays delays;
         Targets targets;
-        QCOMPARE(ReadTaskItems(path, delays, targets), 3);
+        QCOMPARE(ReadTaskItems(QFile::encodeName(path), delays, targets), 3);
         QCOMPARE(delays, (Delays { 5, 10, 0 }));
         QCOMPARE(targets, (Targets { "notepad", "calc", "" }));
     }
@@ -429,12 +429,12 @@ private slots:
     {
         const QString created = m_dir.filePath(QStringLiteral("new.lst"));
         QFile::remove(created);
-        SaveTaskText(created, "1\r\na");
+        SaveTaskText(QFile::encodeName(created), "1\r\na");
         QCOMPARE(contents(created), QByteArray("1\r\na\r\n"));
 
         const QString path = fixture("old\r\n", QStringLiteral("private.lst"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
-        SaveTaskText(path, "new");
+        SaveTaskText(QFile::encodeName(path), "new");
         QCOMPARE(contents(path), QByteArray("new\r\n"));
         struct stat st;
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
@@ -446,7 +446,7 @@ private slots:
         const QString path = fixture("5\r\nkeep\r\n", QStringLiteral("readonly.lst"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
         QCOMPARE(
-            errorOf([&] { SaveTaskText(path, "changed"); }), QStringLiteral("File access denied"));
+            errorOf([&] { SaveTaskText(QFile::encodeName(path), "changed"); }), QStringLiteral("File access denied"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
         QCOMPARE(contents(path), QByteArray("5\r\nkeep\r\n"));
         // No temporary file is left beside it.
@@ -457,7 +457,7 @@ private slots:
 
     void saveIntoMissingFolder()
     {
-        QCOMPARE(errorOf([&] { SaveTaskText(m_dir.filePath(QStringLiteral("none/a.lst")), "x"); }),
+        QCOMPARE(errorOf([&] { SaveTaskText(QFile::encodeName(m_dir.filePath(QStringLiteral("none/a.lst"))), "x"); }),
             QStringLiteral("Invalid filename"));
     }
 
@@ -483,10 +483,10 @@ private slots:
 
         Delays delays;
         Targets targets;
-        QCOMPARE(errorOf([&] { ReadTaskItems(path, delays, targets); }), error);
-        QCOMPARE(errorOf([&] { CountTaskItems(path); }), error);
+        QCOMPARE(errorOf([&] { ReadTaskItems(QFile::encodeName(path), delays, targets); }), error);
+        QCOMPARE(errorOf([&] { CountTaskItems(QFile::encodeName(path)); }), error);
         QByteArray text("kept");
-        QCOMPARE(errorOf([&] { LoadTaskText(path, text); }), error);
+        QCOMPARE(errorOf([&] { LoadTaskText(QFile::encodeName(path), text); }), error);
         QCOMPARE(text, QByteArray("kept"));
     }
 };

@@ -6,7 +6,7 @@
 
 QString cleanProgramFolder()
 {
-    const QString folder = TaskFolder();
+    const QString folder = QFile::decodeName(TaskFolder());
     QDir dir(folder);
     for (const QString &name :
          dir.entryList({ QStringLiteral("*.lst"), QStringLiteral("Tempoly.ini") },

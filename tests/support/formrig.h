@@ -22,7 +22,7 @@ struct FormRig
     QList<QByteArray> links;
     std::unique_ptr<TForm1> form;
 
-    void create(const QStringList &arguments = {})
+    void create(const QByteArrayList &arguments = {})
     {
         Application = TApplication();
         FormServices services;

@@ -1,0 +1,101 @@
+#include "platform/filesystem.h"
+
+#include "platform/error.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+QByteArray programPath()
+{
+    // /proc/self/exe has the links resolved already; argv[0] may be relative or a link.
+    QByteArray path(PATH_MAX, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), size_t(path.size()));
+        if (n < 0)
+            return {};
+        if (n < path.size()) {
+            path.truncate(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+QByteArray programFolder()
+{
+    const QByteArray path = programPath();
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+bool isExistingFile(const QByteArray &path)
+{
+    struct stat st;
+    return !path.contains('\0') && ::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool exists(const QByteArray &path)
+{
+    struct stat st;
+    return !path.contains('\0') && ::stat(path.constData(), &st) == 0;
+}
+
+std::optional<QByteArrayList> listFolder(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return std::nullopt;
+    QByteArrayList names;
+    bool failed = false;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            failed = errno != 0;
+            break;
+        }
+        const QByteArrayView name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name.toByteArray());
+    }
+    ::closedir(dir);
+    if (failed)
+        return std::nullopt;
+    return names;
+}
+
+bool createNewFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw Error(fileErrorText(errno, path));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool removeFile(const QByteArray &path)
+{
+    if (::unlink(path.constData()) == 0)
+        return true;
+    const int err = errno;
+    // A name that leads nowhere, through a missing folder or not, names nothing to remove.
+    if (err == ENOENT)
+        return false;
+    throw Error(fileErrorText(err, path));
+}
+
+QByteArray fileName(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+} // namespace FileSystem
