@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -299,6 +301,76 @@ private slots:
         Bytes recorded;
         LAUNCH_ONE(target, recorded);
         QCOMPARE(recorded, Bytes({ "xdg-open", argument }));
+    }
+
+    // On a FAT or NTFS drive, and out of many zip files, every file has the execute bit: only
+    // what the system can execute starts, everything else opens as a document.
+    void executeBitFiles_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Bytes>("arrives"); // the record of the stub that the launch started
+
+        QFile elf(qEnvironmentVariable("TEMPOLY_ARGV_RECORDER"));
+        if (!elf.open(QIODevice::ReadOnly))
+            qFatal("no argument recorder program");
+        const QByteArray touch = "touch " + m_marker + "\n";
+        QTest::newRow("text file") << QByteArray("x-notes.txt") << QByteArray("notes\r\n")
+                                   << Bytes { "xdg-open", m_work + "/x-notes.txt" };
+        QTest::newRow("PDF") << QByteArray("x-paper.pdf") << QByteArray("%PDF-1.4\n%\xe2\xe3\n")
+                             << Bytes { "xdg-open", m_work + "/x-paper.pdf" };
+        QTest::newRow("no extension, no magic")
+            << QByteArray("x-data") << QByteArray("\x01\x02\x03 data")
+            << Bytes { "xdg-open", m_work + "/x-data" };
+        QTest::newRow("script without #!")
+            << QByteArray("x-script.sh") << touch << Bytes { "xdg-open", m_work + "/x-script.sh" };
+        QTest::newRow("ELF program") << QByteArray("x-program") << elf.readAll() << Bytes { "elf" };
+        QTest::newRow("#! script")
+            << QByteArray("x-hashbang") << recorder("script") << Bytes { "script" };
+    }
+
+    void executeBitFiles()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, content);
+        QFETCH(Bytes, arrives);
+        writeFile(QFile::decodeName(name), content, executable);
+        Bytes recorded;
+        LAUNCH_ONE(m_work + '/' + name, recorded);
+        QCOMPARE(recorded, arrives);
+        // Nothing ran the file's text through a shell.
+        QVERIFY(!QFile::exists(QFile::decodeName(m_marker)));
+    }
+
+    // A desktop entry is this desktop's shortcut: it starts its application with the arguments
+    // its Exec line gives, through GLib's launcher.
+    void desktopEntriesStartTheirApplication()
+    {
+        const QString gio = QStandardPaths::findExecutable(
+            QStringLiteral("gio"), QFile::decodeName(m_savedPath).split(QLatin1Char(':')));
+        if (gio.isEmpty())
+            QSKIP("gio (libglib2.0-bin) is not installed");
+        writeFile(QStringLiteral("app stub"), recorder("app"), executable);
+        writeFile(QStringLiteral("editor.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Stub\nExec=\"" + m_work
+                + "/app stub\" \"one argument\" two\n",
+            plain);
+        PathOverride pathOverride(m_stubs + ':' + QFile::encodeName(QFileInfo(gio).path()));
+        const QList<pid_t> started = launch("editor.desktop");
+        QCOMPARE(started.size(), 1);
+        // gio ends once it started the application, whose record names another process.
+        const auto records
+            = [this] { return QDir(m_log).entryList({ "[0-9]*[0-9]" }, QDir::Files); };
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, 20'000);
+        const QString record = records().constFirst();
+        QTRY_VERIFY(isReaped(started.first()));
+        QCOMPARE(this->record(record.toInt()), Bytes({ "app", "one argument", "two" }));
+
+        // A name that only looks like an entry goes to the opener as any missing file does.
+        init();
+        Bytes recorded;
+        LAUNCH_ONE("missing.desktop", recorded);
+        QCOMPARE(recorded, Bytes({ "xdg-open", "missing.desktop" }));
     }
 
     void targetsReachXdgOpenLiterally_data()
