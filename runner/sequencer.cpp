@@ -19,12 +19,19 @@ qint64 delayToMs(qint32 seconds, qint64 zeroMs)
     return seconds > 0 ? qint64(seconds) * 1000 : zeroMs;
 }
 
-TaskRun::TaskRun(Timer &timer, Launcher &launcher) : m_timer(timer), m_launcher(launcher) { }
+TaskRun::TaskRun(Timer &timer, Launcher &launcher)
+    : m_timer(timer)
+    , m_launcher(launcher)
+{ }
 
 void TaskRun::StartRun(const QByteArray &path, int size)
 {
-    ItemDelays = QList<qint32>(size, 0);
-    ItemTargets = QList<QByteArray>(size);
+    // Sized by growing an empty list: unlike the sized constructors, growing checks that the
+    // memory came, and a damaged file that asks for too much fails as "Out of memory".
+    ItemDelays = {};
+    ItemTargets = {};
+    ItemDelays.resize(size);
+    ItemTargets.resize(size);
     ItemPos = 1;
     ItemCount = ReadTaskItems(path, ItemDelays, ItemTargets);
     // A run without items completes on its first tick, as after a last item.

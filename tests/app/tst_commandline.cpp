@@ -1,11 +1,33 @@
 #include "support/formrig.h"
 
+#include "platform/filesystem.h"
 #include "runner/sequencer.h"
+#include "storage/taskfile.h"
 #include "storage/taskfolder.h"
+#include "support/processes.h"
+
+#include <sys/resource.h>
 
 #include <QTest>
 
 using Targets = QList<QByteArray>;
+
+namespace {
+
+// The address space this process holds now, from /proc/self/status.
+qint64 addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/status");
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    qFatal("no VmSize in /proc/self/status");
+}
+
+} // namespace
 
 // The window started with a task file as its argument: the interrupt window and its run.
 class TestCommandLine : public QObject
@@ -26,19 +48,21 @@ private slots:
 
     void missingFile_data()
     {
-        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QByteArray>("argument");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no such file") << QStringLiteral("/no/such/folder/x.lst")
-                                      << QStringLiteral("文件\"x.lst\"不存在!");
-        QTest::newRow("a folder") << QStringLiteral("/tmp") << QStringLiteral("文件\"tmp\"不存在!");
+        QTest::newRow("no such file")
+            << QByteArray("/no/such/folder/x.lst") << QStringLiteral("文件\"x.lst\"不存在!");
+        QTest::newRow("a folder") << QByteArray("/tmp") << QStringLiteral("文件\"tmp\"不存在!");
+        QTest::newRow("a name in code page 936") << QByteArray("/no/such/\xc8\xd5\xb3\xa3.lst")
+                                                 << QStringLiteral("文件\"日常.lst\"不存在!");
     }
 
     void missingFile()
     {
-        QFETCH(QString, argument);
+        QFETCH(QByteArray, argument);
         QFETCH(QString, text);
         FormRig rig;
-        rig.create({ argument.toUtf8() });
+        rig.create({ argument });
         QCOMPARE(rig.dialogs.shown.size(), 1);
         QCOMPARE(rig.dialogs.shown[0].kind, QStringLiteral("message"));
         QCOMPARE(rig.dialogs.shown[0].caption, QStringLiteral("Tempoly 正在运行任务..."));
@@ -58,6 +82,9 @@ private slots:
         QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(form.geometry(), QRect(0, 0, 222, 1));
+        // A fixed frame: the window manager offers no resizing.
+        QCOMPARE(form.minimumSize(), QSize(222, 1));
+        QCOMPARE(form.maximumSize(), QSize(222, 1));
         QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::black));
         QVERIFY(form.showsWindow());
         form.show();
@@ -80,7 +107,8 @@ private slots:
         // The settings say not to end after a run; a task file's run ends the program anyway.
         writeBytes(m_folder + QStringLiteral("Tempoly.ini"), "[Set]\r\nClose=0\r\n");
         FormRig rig;
-        rig.create({ task(QStringLiteral("a.lst"), "1\r\na\r\n0\r\nb\r\n"), QByteArray("ignored") });
+        rig.create(
+            { task(QStringLiteral("a.lst"), "1\r\na\r\n0\r\nb\r\n"), QByteArray("ignored") });
         QVERIFY(rig.dialogs.shown.isEmpty());
         QVERIFY(rig.timer1.isEnabled());
         rig.form->show();
@@ -93,8 +121,48 @@ private slots:
         QVERIFY(!rig.form->isVisible());
         QVERIFY(rig.form->run().ItemTargets.isEmpty());
         // Nothing is written in this mode.
-        QCOMPARE(readBytes(m_folder + QStringLiteral("Tempoly.ini")), QByteArray("[Set]\r\nClose=0\r\n"));
+        QCOMPARE(readBytes(m_folder + QStringLiteral("Tempoly.ini")),
+            QByteArray("[Set]\r\nClose=0\r\n"));
         QCOMPARE(readBytes(m_folder + QStringLiteral("a.lst")), QByteArray("1\r\na\r\n0\r\nb\r\n"));
+    }
+
+    void legacyNamedTaskRuns()
+    {
+        // A file named in code page 936 ("日常.lst"), as the file manager passes it: its bytes.
+        const QByteArray path = QFile::encodeName(m_folder) + "\xc8\xd5\xb3\xa3.lst";
+        QVERIFY(FileSystem::createNewFile(path));
+        SaveTaskText(path, "1\r\nlegacy");
+        FormRig rig;
+        rig.create({ path });
+        QVERIFY(rig.dialogs.shown.isEmpty());
+        rig.clock.advance(1000);
+        QCOMPARE(rig.launcher.targets, Targets { "legacy" });
+    }
+
+    void outOfMemoryIsAnError()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer reserves more address space than any limit would allow");
+#endif
+        // Fifty million line breaks size the run for twenty-five million items: far more than
+        // the address space the run is given.
+        const QByteArray path = task(QStringLiteral("huge.lst"), QByteArray(50'000'000, '\r'));
+        const QByteArray outcome = inChild([&] {
+            rlimit limit {};
+            ::getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(addressSpaceInUse() + 256 * 1024 * 1024);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                return QByteArray("<cannot limit the address space>");
+            FormRig rig;
+            rig.create({ path });
+            rig.clock.advance(60'000);
+            return rig.dialogs.errors().join(QLatin1Char('|')).toUtf8() + " launched "
+                + QByteArray::number(rig.launcher.targets.size())
+                + (Application.Terminated() ? " ended" : " stays");
+        });
+        QCOMPARE(outcome, QByteArray("Out of memory. launched 0 stays"));
+        QCOMPARE(readBytes(m_folder + QStringLiteral("huge.lst")).size(), 50'000'000);
+        QVERIFY(!QFile::exists(m_folder + QStringLiteral("Tempoly.ini")));
     }
 
     void emptyTaskEndsTheProgram()

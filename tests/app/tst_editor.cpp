@@ -3,6 +3,9 @@
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "runner/sequencer.h"
+#include "platform/atomicfile.h"
+#include "platform/filesystem.h"
+#include "storage/taskfile.h"
 #include "storage/taskfolder.h"
 
 #include <QCheckBox>
@@ -492,6 +495,183 @@ private slots:
         form.Edit1->setText(QStringLiteral("0"));
         QTest::keyClick(form.Edit1, Qt::Key_Down);
         QCOMPARE(form.Edit1->text(), QStringLiteral("0"));
+    }
+
+    // ---- Files that users bring from Windows ----
+
+    void legacyNamedTaskKeepsItsName()
+    {
+        // "日常" in code page 936: not UTF-8, so Qt's own decoding would lose the name.
+        const QByteArray name = "\xc8\xd5\xb3\xa3";
+        const QByteArray file = TaskFolder() + name + ".lst";
+        writeBytes(QFile::decodeName(TaskFolder()) + "a.lst", "1\r\na\r\n");
+        QVERIFY(FileSystem::createNewFile(file));
+        SaveTaskText(file, "2\r\nlegacy");
+        settings("[Set]\r\nLast=" + name + "\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        QVERIFY(rig.dialogs.errors().isEmpty());
+        QCOMPARE(selected(form), QStringLiteral("日常"));
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("2\nlegacy\n"));
+
+        // Saved back into the very file, not into a second one under a mangled name.
+        form.Memo1->setPlainText(QStringLiteral("3\nedited"));
+        QVERIFY(click(form, QStringLiteral("a")));
+        QVERIFY(click(form, QStringLiteral("日常")));
+        QVERIFY(rig.dialogs.errors().isEmpty());
+        QCOMPARE(readWholeFile(file), QByteArray("3\r\nedited\r\n"));
+        QByteArrayList names = *FileSystem::listFolder(TaskFolder());
+        names.removeIf([](const QByteArray &n) { return !n.endsWith(".lst"); });
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, QByteArrayList({ "a.lst", name + ".lst" }));
+
+        // The name's bytes are what the settings keep, and the file is what Delete removes.
+        form.close();
+        QVERIFY(settingsFile().contains("\r\nLast=" + name + "\r\n"));
+        FormRig again;
+        again.create();
+        QCOMPARE(selected(*again.form), QStringLiteral("日常"));
+        again.form->D1->trigger();
+        QVERIFY(again.dialogs.errors().isEmpty());
+        QVERIFY(!FileSystem::exists(file));
+        QCOMPARE(tabs(*again.form), QStringList { QStringLiteral("a") });
+    }
+
+    void longNamesSave_data()
+    {
+        QTest::addColumn<QString>("name"); // 251 bytes in UTF-8: with ".lst", the longest name
+        QTest::newRow("255 bytes of ASCII") << QString(251, QLatin1Char('x'));
+        QTest::newRow("255 bytes, Chinese") << QString(83, QChar(0x4efb)) + QStringLiteral("ab");
+    }
+
+    void longNamesSave()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(name.toUtf8().size() + 4, 255);
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        rig.dialogs.saveAnswer = m_folder + name;
+        form.N4->trigger();
+        QCOMPARE(selected(form), name);
+        form.Memo1->setPlainText(QStringLiteral("4\nlong"));
+        QVERIFY(click(form, QStringLiteral("a")));
+        QVERIFY(rig.dialogs.errors().isEmpty());
+        QCOMPARE(readBytes(path(name + ".lst")), QByteArray("4\r\nlong\r\n"));
+        // Nothing is left beside the two tasks.
+        QStringList expected { QStringLiteral("a.lst"), name + ".lst" };
+        expected.sort();
+        QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.lst*"), QStringLiteral(".*") },
+                                          QDir::Files | QDir::Hidden, QDir::Name),
+                 expected);
+    }
+
+    void deletingAVanishedTask()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        task(QStringLiteral("b"), "2\r\nb\r\n");
+        settings("[Set]\r\nLast=b\r\n");
+        FormRig rig;
+        rig.create();
+        QFile::remove(path("b.lst"));
+        rig.form->D1->trigger();
+        QVERIFY(rig.dialogs.errors().isEmpty());
+        QCOMPARE(tabs(*rig.form), QStringList { QStringLiteral("a") });
+        QCOMPARE(rig.form->Memo1->toPlainText(), QStringLiteral("1\na\n"));
+        rig.form->close();
+        QVERIFY(!QFile::exists(path("b.lst")));
+    }
+
+    void tabsComeInNameOrder()
+    {
+        for (const char *name : { "b", "Daily", "A", "a", "B", "c" })
+            task(QString::fromLatin1(name), "1\r\nx\r\n");
+        FormRig rig;
+        rig.create();
+        QStringList order;
+        for (int i = 0; i < rig.form->TabControl1->count(); ++i)
+            order.append(rig.form->TabControl1->tabText(i));
+        QCOMPARE(order, QStringList({ "A", "a", "B", "b", "c", "Daily" }));
+    }
+
+    // ---- The editor never loses or clobbers text ----
+
+    void closeBoxSaveThatFails()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        settings("[Set]\r\nTime=3\r\n");
+        QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.show();
+        form.Memo1->setPlainText(QStringLiteral("typed"));
+        // The window stays, with what was typed, and the settings are not written yet.
+        QVERIFY(!form.close());
+        QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("typed"));
+        QCOMPARE(settingsFile(), QByteArray("[Set]\r\nTime=3\r\n"));
+        // A second close goes ahead without the save.
+        QVERIFY(form.close());
+        QCOMPARE(rig.dialogs.errors().size(), 1);
+        QVERIFY(settingsFile().contains("Last=a\r\n"));
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\na\r\n"));
+    }
+
+    void uneditedTextIsNotWritten()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        task(QStringLiteral("b"), "2\r\nb\r\n");
+        settings("[Set]\r\nLast=a\r\nMin=0\r\nClose=0\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        // Another program changes the file while its tab is shown: leaving the tab keeps that.
+        writeBytes(path("a.lst"), "9\r\nfrom elsewhere\r\n");
+        QVERIFY(click(form, QStringLiteral("b")));
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("9\r\nfrom elsewhere\r\n"));
+        // Typing and undoing back to the loaded text is no edit.
+        form.Memo1->moveCursorToEnd();
+        form.Memo1->insertPlainText(QStringLiteral("x"));
+        form.Memo1->undo();
+        QVERIFY(click(form, QStringLiteral("a")));
+        QCOMPARE(readBytes(path("b.lst")), QByteArray("2\r\nb\r\n"));
+
+        // A task the user may only read can be left, run and exited from.
+        QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
+        QVERIFY(click(form, QStringLiteral("b")));
+        QVERIFY(click(form, QStringLiteral("a")));
+        form.Button1->click();
+        QVERIFY(runningLook(form));
+        QCOMPARE(form.run().ItemCount, 1);
+        rig.clock.advance(9000);
+        QCOMPARE(rig.launcher.targets, Targets { "from elsewhere" });
+        QVERIFY(idle(form));
+        form.Button2->click();
+        QVERIFY(rig.dialogs.errors().isEmpty());
+        QVERIFY(!form.isVisible());
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("9\r\nfrom elsewhere\r\n"));
+    }
+
+    void linksOpenOnALeftClick()
+    {
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.show();
+        QLabel *label = form.Label2;
+        const QPoint inside = label->rect().center();
+        QTest::mouseClick(label, Qt::RightButton, {}, inside);
+        QTest::mouseClick(label, Qt::MiddleButton, {}, inside);
+        QTest::mousePress(label, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, label->rect().bottomRight() + QPoint(5, 5));
+        QVERIFY(rig.links.isEmpty());
+        QTest::mouseClick(label, Qt::LeftButton, {}, inside);
+        QTest::mouseClick(form.Label1, Qt::LeftButton, {}, form.Label1->rect().center());
+        QCOMPARE(rig.links, QList<QByteArray>({ "https://example.org/", "mailto:dev@example.org" }));
     }
 };
 
