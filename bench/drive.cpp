@@ -361,12 +361,13 @@ void startup(const Options &options)
 
     // Cold: the association written from nothing, in fresh XDG folders each time.
     const int coldRuns = std::max(1, options.runs / 4);
-    std::vector<double> coldMs, bareMs;
+    std::vector<double> coldMs, coldBareMs, bareMs;
     for (int i = 0; i < coldRuns; ++i) {
         tempoly.freshXdg();
         coldMs.push_back(timeToLaunch(tempoly, { exe.string(), task.string() }));
-        bareMs.push_back(timeToLaunch(bare, bareArguments));
+        coldBareMs.push_back(timeToLaunch(bare, bareArguments));
     }
+    bareMs = coldBareMs;
     // Warm: the association already right.
     const auto before = stampsBelow({ tempoly.data(), tempoly.config() });
     std::vector<double> warmMs;
@@ -386,10 +387,11 @@ void startup(const Options &options)
             + ")",
         fixed(median(warmMs), 1) + " ms", fixed(bareMedian, 1) + " ms (bare Qt)",
         ratioText(median(warmMs), bareMedian), "≤ 1.1×");
-    row("Start-up, cold file-type registration (median of " + std::to_string(coldRuns)
-            + ", fresh XDG folders)",
-        fixed(median(coldMs), 1) + " ms", fixed(bareMedian, 1) + " ms (bare Qt)",
-        ratioText(median(coldMs), bareMedian), "once per user");
+    // The first start registers the file type; the MIME cache update it starts runs beside it.
+    row("First start, file type not yet registered (median of " + std::to_string(coldRuns)
+            + ", fresh XDG folders, bare Qt beside each)",
+        fixed(median(coldMs), 1) + " ms", fixed(median(coldBareMs), 1) + " ms (bare Qt)",
+        ratioText(median(coldMs), median(coldBareMs)), "≤ 1.1×");
     row("Files written by " + std::to_string(options.runs) + " warm starts",
         std::to_string(changed) + " of " + std::to_string(after.size()), "", "", "0");
 }

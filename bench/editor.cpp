@@ -4,6 +4,7 @@
 // this executable, as the program keeps them. Prints rows of one Markdown table; the smaller
 // size is the reference that shows whether the cost is linear.
 #include "app/Unit1.h"
+#include "app/memoedit.h"
 #include "app/application.h"
 #include "app/systemservices.h"
 #include "app/tabcontrol.h"
@@ -32,7 +33,7 @@ void writeTask(const QString &name, int lines, char variant)
             text += "/home/user/documents/" + QByteArray(1, variant) + "-report-"
                 + QByteArray::number(i) + ".txt\r\n";
     }
-    QFile file(TaskFilePath(name));
+    QFile file(QFile::decodeName(TaskFilePath(name.toUtf8())));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         qFatal("cannot write %s", qPrintable(file.fileName()));
 }
@@ -64,8 +65,8 @@ struct Figures
 Figures measure(int lines)
 {
     for (const QString &name : { QStringLiteral("a"), QStringLiteral("b") })
-        QFile::remove(TaskFilePath(name));
-    QFile::remove(TaskFolder() + QStringLiteral("Tempoly.ini"));
+        QFile::remove(QFile::decodeName(TaskFilePath(name.toUtf8())));
+    QFile::remove(QFile::decodeName(TaskFolder() + "Tempoly.ini"));
     writeTask(QStringLiteral("a"), lines, 'a');
     writeTask(QStringLiteral("b"), lines, 'b');
 
@@ -80,16 +81,24 @@ Figures measure(int lines)
     const int first = form.TabControl1->currentIndex();
     const int second = 1 - first;
     std::vector<double> loads, saves, changes;
+    // Only edited text is saved: a character typed at the end, untimed, makes every save and
+    // change of tabs below write the whole task.
+    const auto edit = [&] {
+        form.Memo1->moveCursorToEnd();
+        form.Memo1->insertPlainText(QStringLiteral("x"));
+    };
     for (int round = 0; round < 3; ++round) {
         // Loading: what a change of tabs does once the old task is saved.
         loads.push_back(msOf([&] { form.TabControl1Change(); }));
+        edit();
         saves.push_back(msOf([&] { form.TabControl1Changing(); }));
+        edit();
         changes.push_back(msOf([&] { form.TabControl1->selectByUser(second); }));
+        edit();
         changes.push_back(msOf([&] { form.TabControl1->selectByUser(first); }));
     }
     if (form.memoLineCount() < lines)
         qFatal("Memo1 holds %d lines, not %d", form.memoLineCount(), lines);
-    // The tasks were saved as they were loaded: nothing in them changed.
     form.hide();
     return { median(loads), median(saves), median(changes) };
 }
@@ -117,7 +126,7 @@ int main(int argc, char *argv[])
     printRow("save Memo1 into its task", figures.save, reference.save, large, small);
     printRow("change tabs between two tasks", figures.change, reference.change, large, small);
     for (const QString &name : { QStringLiteral("a"), QStringLiteral("b") })
-        QFile::remove(TaskFilePath(name));
-    QFile::remove(TaskFolder() + QStringLiteral("Tempoly.ini"));
+        QFile::remove(QFile::decodeName(TaskFilePath(name.toUtf8())));
+    QFile::remove(QFile::decodeName(TaskFolder() + "Tempoly.ini"));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -64,14 +65,14 @@ QString qPath(const benchmark::State &state)
 void ReadTaskItemsBench(benchmark::State &state)
 {
     const QString path = qPath(state);
-    const int count = CountTaskItems(path);
+    const int count = CountTaskItems(QFile::encodeName(path));
     for (auto _ : state) {
         state.PauseTiming();
         {
             QList<qint32> delays(count, 0);
             QList<QByteArray> targets(count);
             state.ResumeTiming();
-            benchmark::DoNotOptimize(ReadTaskItems(path, delays, targets));
+            benchmark::DoNotOptimize(ReadTaskItems(QFile::encodeName(path), delays, targets));
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -82,7 +83,7 @@ void CountTaskItemsBench(benchmark::State &state)
 {
     const QString path = qPath(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(CountTaskItems(path));
+        benchmark::DoNotOptimize(CountTaskItems(QFile::encodeName(path)));
 }
 
 void LoadTaskTextBench(benchmark::State &state)
@@ -90,7 +91,7 @@ void LoadTaskTextBench(benchmark::State &state)
     const QString path = qPath(state);
     for (auto _ : state) {
         QByteArray text;
-        LoadTaskText(path, text);
+        LoadTaskText(QFile::encodeName(path), text);
         benchmark::DoNotOptimize(text.data());
     }
 }
@@ -98,11 +99,11 @@ void LoadTaskTextBench(benchmark::State &state)
 void SaveTaskTextBench(benchmark::State &state)
 {
     QByteArray text;
-    LoadTaskText(qPath(state), text);
+    LoadTaskText(QFile::encodeName(qPath(state)), text);
     text.chop(2); // the editor's text: the writer adds the last line break
     const QString out = QString::fromStdString(folder + "/saved.lst");
     for (auto _ : state)
-        SaveTaskText(out, text);
+        SaveTaskText(QFile::encodeName(out), text);
 }
 
 // wc -l as a command: the process's start included, its output thrown away.
