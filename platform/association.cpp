@@ -1,7 +1,6 @@
 #include "platform/association.h"
 
 #include "platform/atomicfile.h"
-#include "platform/error.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -26,11 +25,8 @@ QString baseFolder(const char *variable, const char *fallback)
 
 std::optional<QByteArray> readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray data;
+    if (readWholeFile(QFile::encodeName(path), data) != 0)
         return std::nullopt;
     return data;
 }
@@ -39,13 +35,9 @@ FileUpdate writeFile(const QString &path, const QByteArray &data)
 {
     if (!QDir().mkpath(QFileInfo(path).path()))
         return FileUpdate::Failed;
-    try {
-        writeFileAtomically(QFile::encodeName(path), data);
-    } catch (const Error &) {
-        // The caller words the failure for the user.
-        return FileUpdate::Failed;
-    }
-    return FileUpdate::Written;
+    // The caller words the failure for the user.
+    return writeFileAtomically(QFile::encodeName(path), data) == 0 ? FileUpdate::Written
+                                                                   : FileUpdate::Failed;
 }
 
 bool isBlank(char c)
@@ -226,7 +218,7 @@ void updateMimeDatabase(const QString &mimeFolder)
     const QByteArray program = Shell::findProgram("update-mime-database");
     if (!program.isEmpty())
         Shell::startDetached(program, { "update-mime-database", QFile::encodeName(mimeFolder) },
-                             Shell::Output::Discarded);
+            Shell::Output::Discarded);
 }
 
 } // namespace Xdg

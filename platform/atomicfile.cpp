@@ -1,7 +1,5 @@
 #include "platform/atomicfile.h"
 
-#include "platform/error.h"
-
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-[[noreturn]] void fail(int err, const QByteArray &path)
-{
-    throw Error(fileErrorText(err, path));
-}
 
 class Fd
 {
@@ -32,6 +25,15 @@ public:
     Fd(Fd &&other) noexcept
         : m_fd(other.release())
     { }
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = other.release();
+        }
+        return *this;
+    }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
@@ -91,7 +93,7 @@ QByteArray linkUnnamed(int fd, const QByteArray &stem)
 
 } // namespace
 
-void writeFileAtomically(const QByteArray &path, const QByteArray &data)
+int writeFileAtomically(const QByteArray &path, const QByteArray &data)
 {
     QByteArray target = path;
 
@@ -104,14 +106,14 @@ void writeFileAtomically(const QByteArray &path, const QByteArray &data)
     struct stat st;
     if (::stat(target.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            fail(EISDIR, path);
+            return EISDIR;
         // A file without any write permission is read-only, even for a user that could
         // override it.
         if ((st.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0)
-            fail(EACCES, path);
+            return EACCES;
         mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
-        fail(errno, path);
+        return errno;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -133,12 +135,12 @@ void writeFileAtomically(const QByteArray &path, const QByteArray &data)
             folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (unnamed.get() >= 0) {
             if (!fill(unnamed.get(), data, mode))
-                fail(errno, path);
+                return errno;
             temp = linkUnnamed(unnamed.get(), stem);
             if (!temp.isEmpty() && ::close(unnamed.release()) != 0) {
                 const int err = errno;
                 ::unlink(temp.constData());
-                fail(err, path);
+                return err;
             }
         }
     }
@@ -146,66 +148,75 @@ void writeFileAtomically(const QByteArray &path, const QByteArray &data)
         temp = stem + "XXXXXX";
         Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
         if (fd.get() < 0)
-            fail(errno, path);
+            return errno;
         if (!fill(fd.get(), data, mode) || ::close(fd.release()) != 0) {
             const int err = errno;
             ::unlink(temp.constData());
-            fail(err, path);
+            return err;
         }
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
-        fail(err, path);
+        return err;
     }
+    return 0;
 }
 
 namespace {
 
-// Opens path for reading; a folder is refused as the system refuses to read one.
-Fd openForReading(const QByteArray &path, struct stat &st)
+// Opens path for reading into fd; a folder is refused as the system refuses to read one.
+int openForReading(const QByteArray &path, Fd &fd, struct stat &st)
 {
-    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    fd = Fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
-        fail(errno, path);
+        return errno;
     if (::fstat(fd.get(), &st) != 0)
-        fail(errno, path);
+        return errno;
     if (S_ISDIR(st.st_mode))
-        fail(EISDIR, path);
-    return fd;
+        return EISDIR;
+    return 0;
 }
 
-// Reads into buffer, answering the bytes read: fewer than asked only at the end of the file.
-qsizetype readSome(int fd, char *buffer, qsizetype size, const QByteArray &path)
+// Reads into buffer, setting done to the bytes read: fewer than asked only at the end of the
+// file.
+int readSome(int fd, char *buffer, qsizetype size, qsizetype &done)
 {
-    qsizetype done = 0;
+    done = 0;
     while (done < size) {
         const ssize_t n = ::read(fd, buffer + done, static_cast<size_t>(size - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(errno, path);
+            return errno;
         }
         if (n == 0)
             break;
         done += n;
     }
-    return done;
+    return 0;
 }
 
 } // namespace
 
-QByteArray readWholeFile(const QByteArray &path)
+int readWholeFile(const QByteArray &path, QByteArray &data)
 {
+    Fd fd(-1);
     struct stat st;
-    const Fd fd = openForReading(path, st);
+    if (const int err = openForReading(path, fd, st))
+        return err;
     // Straight into the array, sized by the file; one byte more tells whether the file grew
     // meanwhile. A file that did, or whose size says nothing (a pipe), is read in doubling steps.
     qsizetype want = S_ISREG(st.st_mode) ? static_cast<qsizetype>(st.st_size) + 1 : 65536;
-    QByteArray data(want, Qt::Uninitialized);
+    data = QByteArray(want, Qt::Uninitialized);
     qsizetype size = 0;
     for (;;) {
-        size += readSome(fd.get(), data.data() + size, want - size, path);
+        qsizetype got = 0;
+        if (const int err = readSome(fd.get(), data.data() + size, want - size, got)) {
+            data.clear();
+            return err;
+        }
+        size += got;
         if (size < want)
             break;
         want = size + std::max<qsizetype>(size, 65536);
@@ -213,19 +224,23 @@ QByteArray readWholeFile(const QByteArray &path)
         data.resize(want);
     }
     data.resize(size);
-    return data;
+    return 0;
 }
 
-void readFileChunks(const QByteArray &path, const std::function<bool(QByteArrayView)> &chunk)
+int readFileChunks(const QByteArray &path, const std::function<bool(QByteArrayView)> &chunk)
 {
+    Fd fd(-1);
     struct stat st;
-    const Fd fd = openForReading(path, st);
+    if (const int err = openForReading(path, fd, st))
+        return err;
     char buffer[65536];
     for (;;) {
-        const qsizetype n = readSome(fd.get(), buffer, sizeof buffer, path);
+        qsizetype n = 0;
+        if (const int err = readSome(fd.get(), buffer, sizeof buffer, n))
+            return err;
         if (n > 0 && !chunk(QByteArrayView(buffer, n)))
-            return;
+            return 0;
         if (n < qsizetype(sizeof buffer))
-            return;
+            return 0;
     }
 }

@@ -4,17 +4,19 @@
 #include <QByteArrayView>
 #include <functional>
 
-// Paths are bytes, as the file system holds them.
+// Paths are bytes, as the file system holds them. Each call answers 0, or the system's error
+// number of the step that failed; the caller words it for the user (fileErrorText).
 
 // Replaces the file at path with data so that, whatever happens meanwhile (a crash, a kill, a
 // full disk), the file afterwards is either the old one whole or the new one whole. The new file
 // keeps the old one's permissions; a symbolic link is written through, not replaced. A file
-// without write permission is refused as the system refuses it. Throws Error(fileErrorText(...)).
-void writeFileAtomically(const QByteArray &path, const QByteArray &data);
+// without write permission is refused as the system refuses it.
+[[nodiscard]] int writeFileAtomically(const QByteArray &path, const QByteArray &data);
 
-// Reads the whole file. Throws Error(fileErrorText(...)); a folder gives "File access denied".
-QByteArray readWholeFile(const QByteArray &path);
+// Reads the whole file into data; a folder is refused (EISDIR).
+[[nodiscard]] int readWholeFile(const QByteArray &path, QByteArray &data);
 
 // Hands the file to chunk a piece at a time, in order, until the end or until chunk answers
-// false. Throws as readWholeFile.
-void readFileChunks(const QByteArray &path, const std::function<bool(QByteArrayView)> &chunk);
+// false.
+[[nodiscard]] int readFileChunks(
+    const QByteArray &path, const std::function<bool(QByteArrayView)> &chunk);

@@ -1,7 +1,5 @@
 #include "platform/filesystem.h"
 
-#include "platform/error.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -70,27 +68,18 @@ std::optional<QByteArrayList> listFolder(const QByteArray &folder)
     return names;
 }
 
-bool createNewFile(const QByteArray &path)
+int createNewFile(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        throw Error(fileErrorText(errno, path));
-    }
+    if (fd < 0)
+        return errno;
     ::close(fd);
-    return true;
+    return 0;
 }
 
-bool removeFile(const QByteArray &path)
+int removeFile(const QByteArray &path)
 {
-    if (::unlink(path.constData()) == 0)
-        return true;
-    const int err = errno;
-    // A name that leads nowhere, through a missing folder or not, names nothing to remove.
-    if (err == ENOENT)
-        return false;
-    throw Error(fileErrorText(err, path));
+    return ::unlink(path.constData()) == 0 ? 0 : errno;
 }
 
 QByteArray fileName(const QByteArray &path)

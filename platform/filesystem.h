@@ -23,13 +23,13 @@ bool exists(const QByteArray &path);
 // reports them; nothing when the folder cannot be listed to its end.
 std::optional<QByteArrayList> listFolder(const QByteArray &folder);
 
-// Creates an empty file, answering false when something of that name exists already. Throws
-// Error(fileErrorText(...)) when it cannot be created.
-bool createNewFile(const QByteArray &path);
+// Creates an empty file. Answers 0, EEXIST when something of that name exists already, or the
+// system's error number of another failure.
+[[nodiscard]] int createNewFile(const QByteArray &path);
 
-// Removes the file. Answers false when there was nothing of that name to remove; throws
-// Error(fileErrorText(...)) when it exists and cannot be removed.
-bool removeFile(const QByteArray &path);
+// Removes the file. Answers 0, ENOENT when there is nothing of that name, or the system's error
+// number of another failure.
+[[nodiscard]] int removeFile(const QByteArray &path);
 
 // The part of path behind its last '/'.
 QByteArray fileName(const QByteArray &path);

@@ -1,7 +1,6 @@
 #include "platform/profile.h"
 
 #include "platform/atomicfile.h"
-#include "platform/error.h"
 #include "platform/filesystem.h"
 
 #include <optional>
@@ -104,15 +103,13 @@ ParsedLine parse(QByteArrayView text)
 // whether there is no file at all.
 std::optional<QByteArray> readFile(const QByteArray &path, bool *missing = nullptr)
 {
-    try {
-        return readWholeFile(path);
-    } catch (const Error &) {
-        // The private-profile functions answer an unreadable file with the default; the caller
-        // tells that apart from a missing one.
+    QByteArray data;
+    if (readWholeFile(path, data) != 0) {
         if (missing)
             *missing = !FileSystem::exists(path);
         return std::nullopt;
     }
+    return data;
 }
 
 bool holdsLineBreak(QByteArrayView text)
@@ -135,8 +132,8 @@ QByteArray encodeValue(QByteArrayView value)
 
 } // namespace
 
-QByteArray readProfileString(
-    const QByteArray &path, QByteArrayView section, QByteArrayView key, const QByteArray &defaultValue)
+QByteArray readProfileString(const QByteArray &path, QByteArrayView section, QByteArrayView key,
+    const QByteArray &defaultValue)
 {
     section = trimmed(section);
     key = trimmed(key);
@@ -252,12 +249,6 @@ bool writeProfileString(
     result.append(QByteArrayView(data).first(from));
     result.append(text);
     result.append(QByteArrayView(data).sliced(to));
-    try {
-        writeFileAtomically(path, result);
-    } catch (const Error &) {
-        // The private-profile functions answer a refused write with false; the caller words the
-        // error.
-        return false;
-    }
-    return true;
+    // As the private-profile functions do, a refused write answers false; the caller words it.
+    return writeFileAtomically(path, result) == 0;
 }

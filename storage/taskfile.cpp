@@ -87,6 +87,14 @@ const char *nextLine(const char *p, const char *end)
     return skipBreak(lineEnd(p, end), end);
 }
 
+QByteArray readTaskFile(const QByteArray &path)
+{
+    QByteArray data;
+    if (const int err = readWholeFile(path, data))
+        throw Error(fileErrorText(err, path));
+    return data;
+}
+
 bool isBlank(char c)
 {
     return static_cast<unsigned char>(c) <= 0x20;
@@ -237,7 +245,7 @@ bool parseDelayToken(QByteArrayView token, qint32 &value)
 
 int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets)
 {
-    QByteArray data = readWholeFile(path);
+    QByteArray data = readTaskFile(path);
     const qsizetype size = taskBytes(data).size();
     if (size == 0)
         return 0;
@@ -301,7 +309,7 @@ int CountTaskItems(const QByteArray &path)
     qint64 breaks = 0;
     qint64 seen = 0;
     char last = 0, beforeLast = 0;
-    readFileChunks(path, [&](QByteArrayView chunk) {
+    const int err = readFileChunks(path, [&](QByteArrayView chunk) {
         const qsizetype eof = chunk.indexOf('\x1a');
         const QByteArrayView bytes = eof < 0 ? chunk : chunk.first(eof);
         breaks += countByte(bytes, '\r');
@@ -312,6 +320,8 @@ int CountTaskItems(const QByteArray &path)
         seen += bytes.size();
         return eof < 0;
     });
+    if (err != 0)
+        throw Error(fileErrorText(err, path));
     const bool afterBreak = last == '\r' || (last == '\n' && seen >= 2 && beforeLast == '\r');
     const qint64 lines = breaks + (seen > 0 && !afterBreak ? 1 : 0);
     return static_cast<int>(std::min<qint64>((lines + 1) / 2, INT_MAX));
@@ -319,7 +329,7 @@ int CountTaskItems(const QByteArray &path)
 
 void LoadTaskText(const QByteArray &path, QByteArray &text)
 {
-    const QByteArray data = readWholeFile(path);
+    const QByteArray data = readTaskFile(path);
     const QByteArrayView bytes = taskBytes(data);
     const char *p = bytes.begin();
     const char *const end = bytes.end();
@@ -364,5 +374,6 @@ void SaveTaskText(const QByteArray &path, const QByteArray &text)
     data.reserve(text.size() + 2);
     data.append(text);
     data.append("\r\n", 2);
-    writeFileAtomically(path, data);
+    if (const int err = writeFileAtomically(path, data))
+        throw Error(fileErrorText(err, path));
 }

@@ -1,9 +1,11 @@
 #include "storage/taskfolder.h"
 
+#include "platform/error.h"
 #include "platform/filesystem.h"
 #include "storage/textcodec.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -64,12 +66,19 @@ TaskList ListTasks()
 std::optional<QByteArray> CreateTask(const QByteArray &chosenPath)
 {
     const QByteArray fileName = FileSystem::fileName(chosenPath);
-    if (!FileSystem::createNewFile(TaskFolder() + fileName))
-        return std::nullopt;
+    const QByteArray path = TaskFolder() + fileName;
+    if (const int err = FileSystem::createNewFile(path)) {
+        if (err == EEXIST)
+            return std::nullopt;
+        throw Error(fileErrorText(err, path));
+    }
     return taskName(fileName);
 }
 
 void DeleteTask(const QByteArray &name)
 {
-    FileSystem::removeFile(TaskFilePath(name));
+    const QByteArray path = TaskFilePath(name);
+    // A name that leads nowhere names nothing left to delete.
+    if (const int err = FileSystem::removeFile(path); err != 0 && err != ENOENT)
+        throw Error(fileErrorText(err, path));
 }

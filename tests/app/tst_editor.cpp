@@ -505,7 +505,7 @@ private slots:
         const QByteArray name = "\xc8\xd5\xb3\xa3";
         const QByteArray file = TaskFolder() + name + ".lst";
         writeBytes(QFile::decodeName(TaskFolder()) + "a.lst", "1\r\na\r\n");
-        QVERIFY(FileSystem::createNewFile(file));
+        QCOMPARE(FileSystem::createNewFile(file), 0);
         SaveTaskText(file, "2\r\nlegacy");
         settings("[Set]\r\nLast=" + name + "\r\n");
         FormRig rig;
@@ -520,7 +520,9 @@ private slots:
         QVERIFY(click(form, QStringLiteral("a")));
         QVERIFY(click(form, QStringLiteral("日常")));
         QVERIFY(rig.dialogs.errors().isEmpty());
-        QCOMPARE(readWholeFile(file), QByteArray("3\r\nedited\r\n"));
+        QByteArray saved;
+        QCOMPARE(readWholeFile(file, saved), 0);
+        QCOMPARE(saved, QByteArray("3\r\nedited\r\n"));
         QByteArrayList names = *FileSystem::listFolder(TaskFolder());
         names.removeIf([](const QByteArray &n) { return !n.endsWith(".lst"); });
         std::sort(names.begin(), names.end());

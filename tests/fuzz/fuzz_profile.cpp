@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         = { "Min", "Close", "OnTime", "Disp", "Time", "Last", "min", " time ", "k", ";c", "" };
 
     FuzzedDataProvider input(data, size);
-    const QString path = fuzz::scratchFile("Tempoly.ini");
+    const QByteArray path = QFile::encodeName(fuzz::scratchFile("Tempoly.ini"));
     const std::string initial = input.ConsumeRandomLengthString(4096);
     fuzz::writeBytes(path, QByteArrayView(initial.data(), qsizetype(initial.size())));
 

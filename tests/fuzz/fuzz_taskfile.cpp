@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     const long long inputSize = static_cast<long long>(size);
     const Model model(input);
-    const QString path = fuzz::scratchFile("task.lst");
+    const QByteArray path = QFile::encodeName(fuzz::scratchFile("task.lst"));
     fuzz::writeBytes(path, QByteArrayView(input.data(), qsizetype(size)));
 
     // The counting pass.
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const size_t offset = size == 0 ? 0 : data[0] % std::min<size_t>(size, 64);
         std::string padded(countReadSize - offset, 'p');
         padded.append(input);
-        const QString paddedPath = fuzz::scratchFile("padded.lst");
+        const QByteArray paddedPath = QFile::encodeName(fuzz::scratchFile("padded.lst"));
         fuzz::writeBytes(paddedPath, QByteArrayView(padded.data(), qsizetype(padded.size())));
         FUZZ_CHECK(CountTaskItems(paddedPath) == Model(padded).count());
     }
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The writer stores the text and one CR LF; loading what it saved gives the text again (its
     // last line break becomes an empty line, which the line reader drops).
-    const QString saved = fuzz::scratchFile("saved.lst");
+    const QByteArray saved = QFile::encodeName(fuzz::scratchFile("saved.lst"));
     SaveTaskText(saved, loaded);
     FUZZ_CHECK(fuzz::readBytes(saved) == loaded + "\r\n");
     QByteArray reloaded;
