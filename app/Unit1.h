@@ -134,6 +134,11 @@ private:
     // The edge of every event: runs a handler and shows an Error it raises in the error box.
     // Answers whether the handler ran to its end.
     bool edge(const std::function<void()> &handler);
+    // A handler as the callback of a signal or timer: it runs at the edge of its event.
+    auto atEdge(void (TForm1::*handler)())
+    {
+        return [this, handler] { edge([this, handler] { (this->*handler)(); }); };
+    }
     void showError(const QString &text);
 
     QByteArrayList m_arguments;
@@ -155,5 +160,3 @@ private:
     bool m_interruptWindowVisible = true;
     bool m_framePlaced = false;
 };
-
-extern TForm1 *Form1;

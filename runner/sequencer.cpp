@@ -28,8 +28,7 @@ void TaskRun::StartRun(const QByteArray &path, int size)
 {
     // Sized by growing an empty list: unlike the sized constructors, growing checks that the
     // memory came, and a damaged file that asks for too much fails as "Out of memory".
-    ItemDelays = {};
-    ItemTargets = {};
+    releaseItems();
     ItemDelays.resize(size);
     ItemTargets.resize(size);
     ItemPos = 1;
@@ -77,7 +76,12 @@ void TaskRun::StepRun()
 
 void TaskRun::StopRun()
 {
+    releaseItems();
+    m_timer.setEnabled(false);
+}
+
+void TaskRun::releaseItems()
+{
     ItemDelays = {};
     ItemTargets = {};
-    m_timer.setEnabled(false);
 }

@@ -26,6 +26,9 @@ public:
     // Releases the items and switches the timer off.
     void StopRun();
 
+    // Releases the items alone; the window's close does this once its timers are off.
+    void releaseItems();
+
     // Called once a run has launched its last item.
     std::function<void()> onComplete;
 
