@@ -6,7 +6,8 @@
 
 // A task file is bytes: pairs of lines, a delay in seconds and then the target to open.
 // A line ends at a CR (an LF right behind it belongs to the break); a lone LF stays part of the
-// line. The file ends at its physical end or at the first 0x1A byte.
+// line. The file ends at its physical end or at the first 0x1A byte; one that holds no CR before
+// its end has its lines ended by LF alone.
 
 // Reads every item into delays and targets from index 0 on, growing them when they are too
 // small, and returns the number of items stored. Throws Error("Invalid numeric input") for a

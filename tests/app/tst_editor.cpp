@@ -475,6 +475,23 @@ private slots:
         QCOMPARE(readBytes(path("a.lst")), gbk + "\r\n");
     }
 
+    // A task file as editors on Linux write it, its lines ended by LF alone: the editor shows
+    // it line by line and the run reads what it shows.
+    void linuxTextFile()
+    {
+        task(QStringLiteral("a"), "1\nfirst\n\n2\nsecond\n");
+        settings("[Set]\r\nLast=a\r\nMin=0\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("1\nfirst\n2\nsecond\n"));
+        form.Button1->click();
+        QVERIFY(rig.dialogs.shown.isEmpty());
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\nfirst\r\n2\r\nsecond\r\n\r\n"));
+        rig.clock.advance(10'000);
+        QCOMPARE(rig.launcher.targets, (Targets { "first", "second" }));
+    }
+
     void upDownWritesTheEdit()
     {
         FormRig rig;
