@@ -18,10 +18,14 @@
 
 namespace {
 
+constexpr char byteOrderMark[] = "\xef\xbb\xbf";
+constexpr qsizetype markSize = sizeof byteOrderMark - 1;
+
 // What the readers see of a file.
 struct TaskBytes
 {
-    QByteArrayView lines; // up to the first 0x1A: nothing behind it is read
+    QByteArrayView mark; // the UTF-8 byte-order mark the file begins with, or nothing
+    QByteArrayView lines; // after the mark, up to the first 0x1A: nothing behind it is read
     char lineBreak; // the byte that ends a line
 };
 
@@ -30,10 +34,15 @@ struct TaskBytes
 TaskBytes taskBytes(const QByteArray &data)
 {
     QByteArrayView bytes(data);
+    QByteArrayView mark;
+    if (bytes.startsWith(QByteArrayView(byteOrderMark, markSize))) {
+        mark = bytes.first(markSize);
+        bytes = bytes.sliced(markSize);
+    }
     const qsizetype eof = bytes.indexOf('\x1a');
     if (eof >= 0)
         bytes = bytes.first(eof);
-    return { bytes, bytes.contains('\r') ? '\r' : '\n' };
+    return { mark, bytes, bytes.contains('\r') ? '\r' : '\n' };
 }
 
 // The line break that ends the line starting at p, or end.
@@ -322,7 +331,8 @@ void appendCrLines(const QByteArray &data, const TaskBytes &bytes, QByteArray &t
     bool started = false;
     auto flush = [&](const char *runEnd) {
         if (!started) {
-            text.reserve(text.size() + bytes.lines.size() + 2);
+            text.reserve(text.size() + bytes.mark.size() + bytes.lines.size() + 2);
+            text.append(bytes.mark);
             started = true;
         }
         text.append(run, runEnd - run);
@@ -342,7 +352,7 @@ void appendCrLines(const QByteArray &data, const TaskBytes &bytes, QByteArray &t
             run = p;
         }
     }
-    if (!started && bytes.lines.size() == data.size()) {
+    if (!started && bytes.mark.size() + bytes.lines.size() == data.size()) {
         // Every line ends in CR LF and none is empty: the text is the file as it stands.
         if (text.isEmpty())
             text = data;
@@ -360,8 +370,12 @@ void appendLfLines(const TaskBytes &bytes, QByteArray &text)
     const char *const end = bytes.lines.end();
     // Room for one byte more for each LF and two for a last line without one.
     const qsizetype start = text.size();
-    text.resize(start + bytes.lines.size() + countByte(bytes.lines, '\n') + 2);
+    text.resize(start + bytes.mark.size() + bytes.lines.size() + countByte(bytes.lines, '\n') + 2);
     char *out = text.data() + start;
+    if (!bytes.mark.isEmpty()) {
+        std::memcpy(out, bytes.mark.data(), static_cast<size_t>(bytes.mark.size()));
+        out += bytes.mark.size();
+    }
     while (p < end) {
         const char *const eol = lineEnd<'\n'>(p, end);
         if (eol != p) {
@@ -393,7 +407,7 @@ int CountTaskItems(const QString &path)
     qint64 crs = 0, lfs = 0;
     qint64 seen = 0;
     char last = 0, beforeLast = 0;
-    readFileChunks(path, [&](QByteArrayView chunk) {
+    auto take = [&](QByteArrayView chunk) {
         const qsizetype eof = chunk.indexOf('\x1a');
         const QByteArrayView bytes = eof < 0 ? chunk : chunk.first(eof);
         const qint64 chunkCrs = countByte(bytes, '\r');
@@ -406,7 +420,27 @@ int CountTaskItems(const QString &path)
         }
         seen += bytes.size();
         return eof < 0;
+    };
+    // The byte-order mark is not read. It is looked for a byte at a time, so it may lie across
+    // two pieces.
+    qsizetype markSeen = 0;
+    bool markDone = false;
+    readFileChunks(path, [&](QByteArrayView chunk) {
+        while (!markDone && !chunk.isEmpty()) {
+            if (chunk.front() != byteOrderMark[markSeen]) {
+                // No mark after all: the bytes taken for one are the file's own (and none of
+                // them is a line break or 0x1A).
+                take(QByteArrayView(byteOrderMark, markSeen));
+                markDone = true;
+                break;
+            }
+            chunk = chunk.sliced(1);
+            markDone = ++markSeen == markSize;
+        }
+        return chunk.isEmpty() || take(chunk);
     });
+    if (!markDone)
+        take(QByteArrayView(byteOrderMark, markSeen));
 
     qint64 lines = 0;
     if (crs == 0) {

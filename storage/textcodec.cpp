@@ -14,6 +14,7 @@
 namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
+constexpr QByteArrayView byteOrderMark("\xef\xbb\xbf");
 constexpr char16_t loneLf = escapeBase + '\n';
 // U+FFFD in GB18030.
 constexpr char replacementCharacter[4] = { '\x84', '\x31', '\xa4', '\x37' };
@@ -65,13 +66,13 @@ private:
     iconv_t m_cd;
 };
 
-QString decodeGb18030(const QByteArray &bytes)
+QString decodeGb18030(QByteArrayView bytes)
 {
     // No character gives more UTF-16 units than it has bytes, and an escaped byte gives one, so
     // the text never outgrows the byte count.
     QString text(bytes.size(), Qt::Uninitialized);
     Iconv converter(utf16Name(), "GB18030");
-    char *in = const_cast<char *>(bytes.constData());
+    char *in = const_cast<char *>(bytes.data());
     size_t inLeft = static_cast<size_t>(bytes.size());
     char *const outStart = reinterpret_cast<char *>(text.data());
     char *out = outStart;
@@ -125,21 +126,33 @@ void appendUtf8(QStringView run, QStringEncoder &encoder, QByteArray &bytes)
     bytes.resize(end - bytes.constData());
 }
 
+bool hasMark(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8WithMark || encoding == TextEncoding::Gb18030WithMark;
+}
+
 } // namespace
 
 QString decodeTaskText(const QByteArray &bytes, TextEncoding *used)
 {
-    const bool utf8 = QByteArrayView(bytes).isValidUtf8();
-    if (used)
-        *used = utf8 ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+    // The readers skip the mark, whatever follows it; so does the editor.
+    QByteArrayView rest(bytes);
+    const bool mark = rest.startsWith(byteOrderMark);
+    if (mark)
+        rest = rest.sliced(byteOrderMark.size());
+    const bool utf8 = rest.isValidUtf8();
+    if (used) {
+        *used = utf8 ? (mark ? TextEncoding::Utf8WithMark : TextEncoding::Utf8)
+                     : (mark ? TextEncoding::Gb18030WithMark : TextEncoding::Gb18030);
+    }
 
     QString text;
     if (utf8) {
-        // A byte-order mark is text like any other: it stays and is written back.
+        // A second byte-order mark is text like any other: it stays and is written back.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        text = decoder.decode(bytes);
+        text = decoder.decode(rest);
     } else {
-        text = decodeGb18030(bytes);
+        text = decodeGb18030(rest);
     }
 
     // CR LF becomes '\n'; a lone LF is no line break and is kept as an escape.
@@ -162,9 +175,11 @@ QByteArray encodeTaskText(const QString &text, TextEncoding encoding)
 {
     QByteArray bytes;
     bytes.reserve(text.size() + text.size() / 8 + 16);
+    if (hasMark(encoding))
+        bytes.append(byteOrderMark);
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     std::optional<Iconv> gb18030;
-    if (encoding == TextEncoding::Gb18030)
+    if (encoding == TextEncoding::Gb18030 || encoding == TextEncoding::Gb18030WithMark)
         gb18030.emplace("GB18030", utf16Name());
 
     // Encodes text between two escapes. Neither encoding has an LF byte inside a character, so

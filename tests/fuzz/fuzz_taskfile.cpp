@@ -15,17 +15,22 @@
 
 namespace {
 
-// The rules, written for reading rather than speed: nothing from the first 0x1A on is read. In
-// what is left a line ends at CR, and an LF right behind the CR belongs to the break; when what
-// is left holds no CR, a line ends at LF.
+// The rules, written for reading rather than speed: a UTF-8 byte-order mark at the start is not
+// read, nor is anything from the first 0x1A on. In what is left a line ends at CR, and an LF
+// right behind the CR belongs to the break; when what is left holds no CR, a line ends at LF.
 struct Model
 {
     explicit Model(std::string_view file)
     {
+        if (file.substr(0, 3) == "\xef\xbb\xbf") {
+            mark = file.substr(0, 3);
+            file.remove_prefix(3);
+        }
         bytes = file.substr(0, file.find('\x1a'));
         lineBreak = bytes.find('\r') == std::string_view::npos ? '\n' : '\r';
     }
 
+    std::string_view mark;
     std::string_view bytes;
     char lineBreak;
 
@@ -53,9 +58,10 @@ struct Model
         return n;
     }
 
+    // The mark stays in front of the lines, for the editor to keep it.
     std::string text() const
     {
-        std::string out;
+        std::string out(mark);
         for (size_t pos = 0; pos < bytes.size(); pos = nextLine(pos)) {
             const std::string_view line = bytes.substr(pos, lineEndAt(pos) - pos);
             if (!line.empty()) {

@@ -12,6 +12,13 @@
 using Delays = QList<qint32>;
 using Targets = QList<QByteArray>;
 
+namespace {
+
+// The UTF-8 byte-order mark.
+const QByteArray mark = QByteArrayLiteral("\xef\xbb\xbf");
+
+} // namespace
+
 // The byte rules of the task file, fed to the readers as small literal files.
 class TestTaskFile : public QObject
 {
@@ -96,6 +103,13 @@ private slots:
             << QByteArray("5\nnotepad\n\x1a\r\n") << Delays { 5 } << Targets { "notepad" };
         QTest::newRow("one CR: no LF ends a line")
             << QByteArray("5\nnotepad\n10\ncalc\r\n") << Delays { 5 } << Targets { "" };
+        QTest::newRow("byte-order mark not read") << mark + "5\r\na\r\n"
+                                                  << Delays { 5 } << Targets { "a" };
+        QTest::newRow("byte-order mark, no CR") << mark + "5\na\n"
+                                                << Delays { 5 } << Targets { "a" };
+        QTest::newRow("only a byte-order mark") << mark << Delays {} << Targets {};
+        QTest::newRow("byte-order mark further on is text")
+            << QByteArray("5\r\n" + mark + "a\r\n") << Delays { 5 } << Targets { mark + "a" };
         QTest::newRow("rest of the delay line skipped up to its CR")
             << QByteArray("5 a\nb\r\nt\r\n") << Delays { 5 } << Targets { "t" };
         QTest::newRow("lone CR ends a line")
@@ -211,6 +225,8 @@ private slots:
             << QByteArray("-$10\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
         QTest::newRow("number glued to a high byte")
             << QByteArray("5\xa1\xa1\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
+        QTest::newRow("second byte-order mark") << mark + mark + "5\r\na\r\n"
+                                                << Delays { -9, -9 } << Targets { "old", "old" };
         QTest::newRow("no CR: blank line between delay and target")
             << QByteArray("5\n\nC:\\a.exe\n") << Delays { 5, -9 } << Targets { "", "old" };
     }
@@ -330,6 +346,9 @@ private slots:
         QTest::newRow("no CR: blank lines count") << QByteArray("\n\n\n") << 2;
         QTest::newRow("no CR before Ctrl-Z") << QByteArray("5\na\n7\nb\n\x1a\r") << 2;
         QTest::newRow("one CR: lone LFs do not") << QByteArray("5\na\n7\r\nb\n") << 1;
+        QTest::newRow("byte-order mark alone") << mark << 0;
+        QTest::newRow("byte-order mark, then CR LF") << mark + "\r\n" << 1;
+        QTest::newRow("start of a byte-order mark is read") << mark.first(2) << 1;
         QTest::newRow("Ctrl-Z ends the file") << QByteArray("5\r\na\r\n\x1a"
                                                             "7\r\nb\r\n")
                                               << 1;
@@ -389,6 +408,13 @@ private slots:
                                               << QByteArray() << QByteArray("5\r\nab\r\n");
         QTest::newRow("no CR: LF ends the lines") << QByteArray(
             "\n5\n\n a\nb") << QByteArray("x\r\n") << QByteArray("x\r\n5\r\n a\r\nb\r\n");
+        QTest::newRow("byte-order mark kept in front") << mark + "5\r\na\r\n"
+                                                       << QByteArray() << mark + "5\r\na\r\n";
+        QTest::newRow("byte-order mark kept, lines changed")
+            << mark + "\r\n5\ra\x1a" << QByteArray() << mark + "5\r\na\r\n";
+        QTest::newRow("byte-order mark kept, no CR")
+            << mark + "5\na" << QByteArray() << mark + "5\r\na\r\n";
+        QTest::newRow("only a byte-order mark") << mark << QByteArray() << mark;
     }
 
     void loadsText()
