@@ -21,4 +21,8 @@ void openInBrowser(const QByteArray &address);
 // paths so that they are never read as an option or a URL. Without xdg-open nothing happens.
 void openDefault(const QByteArray &target);
 
+// Whether openDefault finds target itself, as it stands: an existing path (a link that leads
+// nowhere included) or a bare name of a program on PATH.
+bool findsTarget(const QByteArray &target);
+
 } // namespace Shell

@@ -126,6 +126,51 @@ void appendUtf8(QStringView run, QStringEncoder &encoder, QByteArray &bytes)
     bytes.resize(end - bytes.constData());
 }
 
+// Appends text in the encoding, each escape as its byte and, with crlf, each '\n' as CR LF.
+void appendEscaped(QStringView text, bool gb18030Text, bool crlf, QByteArray &bytes)
+{
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    std::optional<Iconv> gb18030;
+    if (gb18030Text)
+        gb18030.emplace("GB18030", utf16Name());
+
+    // Encodes text between two escapes. Neither encoding has an LF byte inside a character, so
+    // the CR of each line break goes in afterwards, working back from the end.
+    auto flush = [&](qsizetype from, qsizetype to) {
+        if (to <= from)
+            return;
+        const QStringView run = text.sliced(from, to - from);
+        if (gb18030)
+            appendGb18030(run, *gb18030, bytes);
+        else
+            appendUtf8(run, utf8, bytes);
+        const qsizetype breaks = crlf ? run.count(u'\n') : 0;
+        if (breaks == 0)
+            return;
+        const qsizetype encodedEnd = bytes.size();
+        bytes.resize(encodedEnd + breaks);
+        char *in = bytes.data() + encodedEnd;
+        char *out = in + breaks;
+        while (out != in) {
+            const char c = *--in;
+            *--out = c;
+            if (c == '\n')
+                *--out = '\r';
+        }
+    };
+
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isLowSurrogate() && isEscape(text, i)) {
+            flush(runStart, i);
+            bytes.append(static_cast<char>(c.unicode() - escapeBase));
+            runStart = i + 1;
+        }
+    }
+    flush(runStart, text.size());
+}
+
 bool hasMark(TextEncoding encoding)
 {
     return encoding == TextEncoding::Utf8WithMark || encoding == TextEncoding::Gb18030WithMark;
@@ -177,45 +222,19 @@ QByteArray encodeTaskText(const QString &text, TextEncoding encoding)
     bytes.reserve(text.size() + text.size() / 8 + 16);
     if (hasMark(encoding))
         bytes.append(byteOrderMark);
-    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    std::optional<Iconv> gb18030;
-    if (encoding == TextEncoding::Gb18030 || encoding == TextEncoding::Gb18030WithMark)
-        gb18030.emplace("GB18030", utf16Name());
-
-    // Encodes text between two escapes. Neither encoding has an LF byte inside a character, so
-    // the CR of each line break goes in afterwards, working back from the end.
-    auto flush = [&](qsizetype from, qsizetype to) {
-        if (to <= from)
-            return;
-        const QStringView run = QStringView(text).sliced(from, to - from);
-        if (gb18030)
-            appendGb18030(run, *gb18030, bytes);
-        else
-            appendUtf8(run, utf8, bytes);
-        const qsizetype breaks = run.count(u'\n');
-        if (breaks == 0)
-            return;
-        const qsizetype encodedEnd = bytes.size();
-        bytes.resize(encodedEnd + breaks);
-        char *in = bytes.data() + encodedEnd;
-        char *out = in + breaks;
-        while (out != in) {
-            const char c = *--in;
-            *--out = c;
-            if (c == '\n')
-                *--out = '\r';
-        }
-    };
-
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isLowSurrogate() && isEscape(text, i)) {
-            flush(runStart, i);
-            bytes.append(static_cast<char>(c.unicode() - escapeBase));
-            runStart = i + 1;
-        }
-    }
-    flush(runStart, text.size());
+    const bool gb18030
+        = encoding == TextEncoding::Gb18030 || encoding == TextEncoding::Gb18030WithMark;
+    appendEscaped(text, gb18030, true, bytes);
     return bytes;
+}
+
+QByteArray taskBytesAsUtf8(const QByteArray &bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8())
+        return bytes;
+    QByteArray utf8;
+    const QString text = decodeGb18030(bytes);
+    utf8.reserve(text.size() * 3);
+    appendEscaped(text, false, false, utf8);
+    return utf8;
 }

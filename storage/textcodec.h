@@ -27,3 +27,9 @@ QString decodeTaskText(const QByteArray &bytes, TextEncoding *used = nullptr);
 
 // Encodes the editor's text back into the encoding it was read in; '\n' becomes CR LF.
 QByteArray encodeTaskText(const QString &text, TextEncoding encoding);
+
+// A piece of a task's text (a target) in UTF-8, as file names and programs on this system take
+// it: valid UTF-8 as it stands, anything else decoded as GB18030 by the rule above, a byte that
+// starts no character kept as it is. Nothing is taken off: no byte-order mark is looked for, and
+// line break bytes stay as they are.
+QByteArray taskBytesAsUtf8(const QByteArray &bytes);

@@ -188,6 +188,28 @@ private slots:
         QCOMPARE(encodeTaskText(text, used), bytes);
     }
 
+    void targetsInUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("utf8");
+
+        const QByteArray notepad = "\xe8\xae\xb0\xe4\xba\x8b\xe6\x9c\xac"; // 记事本
+        QTest::newRow("UTF-8 as it stands") << "C:\\" + notepad << "C:\\" + notepad;
+        QTest::newRow("code page 936")
+            << QByteArray("C:\\\xbc\xc7\xca\xc2\xb1\xbe.txt") << "C:\\" + notepad + ".txt";
+        QTest::newRow("bytes that are no character stay")
+            << QByteArray("\xbc\xc7\x80\xff\xbc") << notepad.first(3) + "\x80\xff\xbc";
+        QTest::newRow("line break bytes stay")
+            << QByteArray("\xbc\xc7\n\r\n") << notepad.first(3) + "\n\r\n";
+    }
+
+    void targetsInUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, utf8);
+        QCOMPARE(taskBytesAsUtf8(bytes), utf8);
+    }
+
     void everyCodePage936PairIsACharacter()
     {
         // Each two-byte character of code page 936 decodes to one character, no escape, and
