@@ -36,4 +36,8 @@ enum class Output { Inherited, Discarded };
 int startDetached(const QByteArray &program, const QByteArrayList &arguments,
                   Output output = Output::Inherited);
 
+// Whether openDefault finds target itself, as it stands: an existing path (a link that leads
+// nowhere included) or a bare name of a program on PATH.
+bool findsTarget(const QByteArray &target);
+
 } // namespace Shell

@@ -287,4 +287,13 @@ void openDefault(const QByteArray &target)
         openWithXdgOpen(target);
 }
 
+bool findsTarget(const QByteArray &target)
+{
+    if (!isPassable(target))
+        return false;
+    struct stat st;
+    return ::lstat(target.constData(), &st) == 0
+        || (!target.contains('/') && !findProgram(target).isEmpty());
+}
+
 } // namespace Shell

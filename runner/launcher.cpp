@@ -1,6 +1,7 @@
 #include "runner/launcher.h"
 
 #include "platform/shell.h"
+#include "storage/textcodec.h"
 
 namespace {
 
@@ -25,8 +26,14 @@ bool isWebAddress(const QByteArray &target)
 
 void LaunchTarget(const QByteArray &target)
 {
+    // Names on this system's disks and the arguments programs take are UTF-8, while older task
+    // files hold their targets in code page 936. A target that is not UTF-8 goes in the form the
+    // editor shows it in, unless it names something as it stands (a file with a legacy name).
+    // A web address never names a file, and one in code page 936 reaches no page as it stands.
     if (isWebAddress(target))
-        Shell::openInBrowser(target);
-    else
+        Shell::openInBrowser(taskBytesAsUtf8(target));
+    else if (QByteArrayView(target).isValidUtf8() || Shell::findsTarget(target))
         Shell::openDefault(target);
+    else
+        Shell::openDefault(taskBytesAsUtf8(target));
 }

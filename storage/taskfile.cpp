@@ -18,28 +18,49 @@
 
 namespace {
 
-// The part of the file that the readers see: nothing after the first 0x1A is ever read.
-QByteArrayView taskBytes(const QByteArray &data)
+constexpr char byteOrderMark[] = "\xef\xbb\xbf";
+constexpr qsizetype markSize = sizeof byteOrderMark - 1;
+
+// What the readers see of a file.
+struct TaskBytes
 {
-    const qsizetype eof = data.indexOf('\x1a');
-    return eof < 0 ? QByteArrayView(data) : QByteArrayView(data).first(eof);
+    QByteArrayView mark; // the UTF-8 byte-order mark the file begins with, or nothing
+    QByteArrayView lines; // after the mark, up to the first 0x1A: nothing behind it is read
+    char lineBreak; // the byte that ends a line
+};
+
+// A file with no CR before its end has lines ended by LF alone, as editors on Linux write them:
+// under the CR rules it would be one single line, which can hold no useful task.
+TaskBytes taskBytes(const QByteArray &data)
+{
+    QByteArrayView bytes(data);
+    QByteArrayView mark;
+    if (bytes.startsWith(QByteArrayView(byteOrderMark, markSize))) {
+        mark = bytes.first(markSize);
+        bytes = bytes.sliced(markSize);
+    }
+    const qsizetype eof = bytes.indexOf('\x1a');
+    if (eof >= 0)
+        bytes = bytes.first(eof);
+    return { mark, bytes, bytes.contains('\r') ? '\r' : '\n' };
 }
 
-// The CR that ends the line starting at p, or end.
+// The line break that ends the line starting at p, or end.
+template<char Break>
 [[gnu::always_inline]] inline const char *lineEnd(const char *p, const char *end)
 {
 #ifdef __SSE2__
     // Most lines are short: their first bytes are looked at here, sixteen at a time, which
     // costs less than a call; a long line goes on to memchr.
-    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i breaks = _mm_set1_epi8(Break);
     for (int block = 0; block < 4 && end - p >= 16; ++block, p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs)))
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, breaks)))
             return p + std::countr_zero(static_cast<unsigned>(found));
     }
 #endif
-    const void *cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
-    return cr ? static_cast<const char *>(cr) : end;
+    const void *found = std::memchr(p, Break, static_cast<size_t>(end - p));
+    return found ? static_cast<const char *>(found) : end;
 }
 
 // How many bytes of bytes are byte, eight at a time: in x below a byte is zero exactly where
@@ -71,20 +92,21 @@ qint64 countByte(QByteArrayView bytes, char byte)
     return count;
 }
 
-// Steps over the line break at p (a CR and one LF right behind it), if any.
-const char *skipBreak(const char *p, const char *end)
+// Steps over the line break at p, if any: a CR and one LF right behind it, or a lone LF in a
+// file without CRs.
+template<char Break> const char *skipBreak(const char *p, const char *end)
 {
     if (p < end) {
         ++p;
-        if (p < end && *p == '\n')
+        if (Break == '\r' && p < end && *p == '\n')
             ++p;
     }
     return p;
 }
 
-const char *nextLine(const char *p, const char *end)
+template<char Break> const char *nextLine(const char *p, const char *end)
 {
-    return skipBreak(lineEnd(p, end), end);
+    return skipBreak<Break>(lineEnd<Break>(p, end), end);
 }
 
 QByteArray readTaskFile(const QByteArray &path)
@@ -243,15 +265,20 @@ bool parseDelayToken(QByteArrayView token, qint32 &value)
     return parseDecimal(p, end, false, value);
 }
 
-int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets)
+namespace {
+
+// The entry reader over lines, the part of data that the readers see.
+template<char Break>
+int readItems(
+    QByteArray &data, QByteArrayView lines, QList<qint32> &delays, QList<QByteArray> &targets)
 {
-    QByteArray data = readTaskFile(path);
-    const qsizetype size = taskBytes(data).size();
+    const qsizetype offset = lines.data() - data.constData();
+    const qsizetype size = lines.size();
     if (size == 0)
         return 0;
-    // The buffer is ours alone: the CR (or 0x1A) behind each target becomes the '\0' that ends
-    // the target's slice.
-    char *const base = data.data();
+    // The buffer is ours alone: the line break (or 0x1A) behind each target becomes the '\0'
+    // that ends the target's slice.
+    char *const base = data.data() + offset;
     base[size] = '\0';
     const char *p = base;
     const char *const end = base + size;
@@ -285,14 +312,14 @@ int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArra
         }
         // Whatever follows the number on its line is ignored; a bad number stops the reading
         // only once its line is behind.
-        p = nextLine(p, end);
+        p = nextLine<Break>(p, end);
         if (!valid)
             throw Error("Invalid numeric input");
         delaySlots.store(index, delay);
 
         // The target: the whole next line as written, empty at the end of the file.
-        const char *const targetEnd = lineEnd(p, end);
-        const char *const next = skipBreak(targetEnd, end);
+        const char *const targetEnd = lineEnd<Break>(p, end);
+        const char *const next = skipBreak<Break>(targetEnd, end);
         base[targetEnd - base] = '\0';
         targetSlots.store(index, slicer.slice(p, targetEnd));
         p = next;
@@ -301,71 +328,148 @@ int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArra
     return index;
 }
 
-int CountTaskItems(const QByteArray &path)
+// The line reader for a file with CRs. Lines that already end in CR LF are copied as they stand,
+// a run of them at a time; an empty line is dropped, and a line that ends in a lone CR or at the
+// end of the file gets its CR LF.
+void appendCrLines(const QByteArray &data, const TaskBytes &bytes, QByteArray &text)
 {
-    // Only the line breaks count, so the file streams through a small buffer. A line ends at
-    // each CR (an LF behind it belongs to the break), bytes behind the last break make one more
-    // line, and every two lines make an item.
-    qint64 breaks = 0;
-    qint64 seen = 0;
-    char last = 0, beforeLast = 0;
-    const int err = readFileChunks(path, [&](QByteArrayView chunk) {
-        const qsizetype eof = chunk.indexOf('\x1a');
-        const QByteArrayView bytes = eof < 0 ? chunk : chunk.first(eof);
-        breaks += countByte(bytes, '\r');
-        if (!bytes.isEmpty()) {
-            beforeLast = bytes.size() >= 2 ? bytes[bytes.size() - 2] : last;
-            last = bytes.back();
-        }
-        seen += bytes.size();
-        return eof < 0;
-    });
-    if (err != 0)
-        throw Error(fileErrorText(err, path));
-    const bool afterBreak = last == '\r' || (last == '\n' && seen >= 2 && beforeLast == '\r');
-    const qint64 lines = breaks + (seen > 0 && !afterBreak ? 1 : 0);
-    return static_cast<int>(std::min<qint64>((lines + 1) / 2, INT_MAX));
-}
-
-void LoadTaskText(const QByteArray &path, QByteArray &text)
-{
-    const QByteArray data = readTaskFile(path);
-    const QByteArrayView bytes = taskBytes(data);
-    const char *p = bytes.begin();
-    const char *const end = bytes.end();
-
-    // Lines that already end in CR LF are copied as they stand, a run of them at a time; an empty
-    // line is dropped, and a line that ends in a lone CR or at the end of the file gets its CR LF.
+    const char *p = bytes.lines.begin();
+    const char *const end = bytes.lines.end();
     const char *run = p;
+    bool started = false;
     auto flush = [&](const char *runEnd) {
-        if (run == bytes.begin())
-            text.reserve(text.size() + bytes.size() + 2);
+        if (!started) {
+            text.reserve(text.size() + bytes.mark.size() + bytes.lines.size() + 2);
+            text.append(bytes.mark);
+            started = true;
+        }
         text.append(run, runEnd - run);
     };
     while (p < end) {
-        const char *const eol = lineEnd(p, end);
+        const char *const eol = lineEnd<'\r'>(p, end);
         if (eol == p) {
             flush(p);
-            p = skipBreak(p, end);
+            p = skipBreak<'\r'>(p, end);
             run = p;
         } else if (eol + 1 < end && eol[1] == '\n') {
             p = eol + 2;
         } else {
             flush(eol);
             text.append("\r\n", 2);
-            p = skipBreak(eol, end);
+            p = skipBreak<'\r'>(eol, end);
             run = p;
         }
     }
-    if (run == bytes.begin() && p == end && bytes.size() == data.size()) {
+    if (!started && bytes.mark.size() + bytes.lines.size() == data.size()) {
         // Every line ends in CR LF and none is empty: the text is the file as it stands.
         if (text.isEmpty())
             text = data;
         else
             text.append(data);
-    } else if (p > run) {
-        text.append(run, p - run);
+    } else {
+        flush(end);
     }
+}
+
+// The line reader for a file without CRs: every line that is not empty gets its CR LF.
+void appendLfLines(const TaskBytes &bytes, QByteArray &text)
+{
+    const char *p = bytes.lines.begin();
+    const char *const end = bytes.lines.end();
+    // Room for one byte more for each LF and two for a last line without one.
+    const qsizetype start = text.size();
+    text.resize(start + bytes.mark.size() + bytes.lines.size() + countByte(bytes.lines, '\n') + 2);
+    char *out = text.data() + start;
+    if (!bytes.mark.isEmpty()) {
+        std::memcpy(out, bytes.mark.data(), static_cast<size_t>(bytes.mark.size()));
+        out += bytes.mark.size();
+    }
+    while (p < end) {
+        const char *const eol = lineEnd<'\n'>(p, end);
+        if (eol != p) {
+            std::memcpy(out, p, static_cast<size_t>(eol - p));
+            out += eol - p;
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        p = skipBreak<'\n'>(eol, end);
+    }
+    text.resize(out - text.constData());
+}
+
+} // namespace
+
+int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets)
+{
+    QByteArray data = readTaskFile(path);
+    const TaskBytes bytes = taskBytes(data);
+    return bytes.lineBreak == '\r' ? readItems<'\r'>(data, bytes.lines, delays, targets)
+                                   : readItems<'\n'>(data, bytes.lines, delays, targets);
+}
+
+int CountTaskItems(const QByteArray &path)
+{
+    // Only the line breaks count, so the file streams through a small buffer. Which byte ends a
+    // line is known only at the end: LFs are counted as well for as long as no CR has turned up.
+    // Bytes behind the last break make one more line, and every two lines make an item.
+    qint64 crs = 0, lfs = 0;
+    qint64 seen = 0;
+    char last = 0, beforeLast = 0;
+    auto take = [&](QByteArrayView chunk) {
+        const qsizetype eof = chunk.indexOf('\x1a');
+        const QByteArrayView bytes = eof < 0 ? chunk : chunk.first(eof);
+        const qint64 chunkCrs = countByte(bytes, '\r');
+        if (crs == 0 && chunkCrs == 0)
+            lfs += countByte(bytes, '\n');
+        crs += chunkCrs;
+        if (!bytes.isEmpty()) {
+            beforeLast = bytes.size() >= 2 ? bytes[bytes.size() - 2] : last;
+            last = bytes.back();
+        }
+        seen += bytes.size();
+        return eof < 0;
+    };
+    // The byte-order mark is not read. It is looked for a byte at a time, so it may lie across
+    // two pieces.
+    qsizetype markSeen = 0;
+    bool markDone = false;
+    const int err = readFileChunks(path, [&](QByteArrayView chunk) {
+        while (!markDone && !chunk.isEmpty()) {
+            if (chunk.front() != byteOrderMark[markSeen]) {
+                // No mark after all: the bytes taken for one are the file's own (and none of
+                // them is a line break or 0x1A).
+                take(QByteArrayView(byteOrderMark, markSeen));
+                markDone = true;
+                break;
+            }
+            chunk = chunk.sliced(1);
+            markDone = ++markSeen == markSize;
+        }
+        return chunk.isEmpty() || take(chunk);
+    });
+    if (err != 0)
+        throw Error(fileErrorText(err, path));
+    if (!markDone)
+        take(QByteArrayView(byteOrderMark, markSeen));
+
+    qint64 lines = 0;
+    if (crs == 0) {
+        lines = lfs + (seen > 0 && last != '\n' ? 1 : 0);
+    } else {
+        const bool afterBreak = last == '\r' || (last == '\n' && seen >= 2 && beforeLast == '\r');
+        lines = crs + (seen > 0 && !afterBreak ? 1 : 0);
+    }
+    return static_cast<int>(std::min<qint64>((lines + 1) / 2, INT_MAX));
+}
+
+void LoadTaskText(const QByteArray &path, QByteArray &text)
+{
+    const QByteArray data = readTaskFile(path);
+    const TaskBytes bytes = taskBytes(data);
+    if (bytes.lineBreak == '\r')
+        appendCrLines(data, bytes, text);
+    else
+        appendLfLines(bytes, text);
 }
 
 void SaveTaskText(const QByteArray &path, const QByteArray &text)

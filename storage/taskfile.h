@@ -5,7 +5,8 @@
 
 // A task file is bytes: pairs of lines, a delay in seconds and then the target to open.
 // A line ends at a CR (an LF right behind it belongs to the break); a lone LF stays part of the
-// line. The file ends at its physical end or at the first 0x1A byte.
+// line. The file ends at its physical end or at the first 0x1A byte; one that holds no CR before
+// its end has its lines ended by LF alone. A UTF-8 byte-order mark at its start is not read.
 
 // Reads every item into delays and targets from index 0 on, growing them when they are too
 // small, and returns the number of items stored. Throws Error("Invalid numeric input") for a
@@ -15,7 +16,8 @@ int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArra
 // Counts line pairs (a last lone line counts as a pair); never below ReadTaskItems' result.
 int CountTaskItems(const QByteArray &path);
 
-// Appends every non-empty line of the file, each followed by CR LF, to text.
+// Appends every non-empty line of the file, each followed by CR LF, to text; in front of them
+// the file's byte-order mark, if it has one, so that saving the text keeps it.
 void LoadTaskText(const QByteArray &path, QByteArray &text);
 
 // Replaces the file with text followed by CR LF.

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
+constexpr QByteArrayView byteOrderMark("\xef\xbb\xbf");
 constexpr char16_t loneLf = escapeBase + '\n';
 // U+FFFD in GB18030.
 constexpr char replacementCharacter[4] = { '\x84', '\x31', '\xa4', '\x37' };
@@ -65,13 +66,13 @@ private:
     iconv_t m_cd;
 };
 
-QString decodeGb18030(const QByteArray &bytes)
+QString decodeGb18030(QByteArrayView bytes)
 {
     // No character gives more UTF-16 units than it has bytes, and an escaped byte gives one, so
     // the text never outgrows the byte count.
     QString text(bytes.size(), Qt::Uninitialized);
     Iconv converter(utf16Name(), "GB18030");
-    char *in = const_cast<char *>(bytes.constData());
+    char *in = const_cast<char *>(bytes.data());
     size_t inLeft = static_cast<size_t>(bytes.size());
     char *const outStart = reinterpret_cast<char *>(text.data());
     char *out = outStart;
@@ -125,46 +126,12 @@ void appendUtf8(QStringView run, QStringEncoder &encoder, QByteArray &bytes)
     bytes.resize(end - bytes.constData());
 }
 
-} // namespace
-
-QString decodeTaskText(const QByteArray &bytes, TextEncoding *used)
+// Appends text in the encoding, each escape as its byte and, with crlf, each '\n' as CR LF.
+void appendEscaped(QStringView text, bool gb18030Text, bool crlf, QByteArray &bytes)
 {
-    const bool utf8 = QByteArrayView(bytes).isValidUtf8();
-    if (used)
-        *used = utf8 ? TextEncoding::Utf8 : TextEncoding::Gb18030;
-
-    QString text;
-    if (utf8) {
-        // A byte-order mark is text like any other: it stays and is written back.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        text = decoder.decode(bytes);
-    } else {
-        text = decodeGb18030(bytes);
-    }
-
-    // CR LF becomes '\n'; a lone LF is no line break and is kept as an escape.
-    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
-    const char16_t *const end = begin + text.size();
-    char16_t *out = begin;
-    for (const char16_t *p = begin; p < end; ++p) {
-        if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
-            *out++ = *++p;
-        else if (*p == u'\n')
-            *out++ = loneLf;
-        else
-            *out++ = *p;
-    }
-    text.resize(out - begin);
-    return text;
-}
-
-QByteArray encodeTaskText(const QString &text, TextEncoding encoding)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size() + text.size() / 8 + 16);
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     std::optional<Iconv> gb18030;
-    if (encoding == TextEncoding::Gb18030)
+    if (gb18030Text)
         gb18030.emplace("GB18030", utf16Name());
 
     // Encodes text between two escapes. Neither encoding has an LF byte inside a character, so
@@ -172,12 +139,12 @@ QByteArray encodeTaskText(const QString &text, TextEncoding encoding)
     auto flush = [&](qsizetype from, qsizetype to) {
         if (to <= from)
             return;
-        const QStringView run = QStringView(text).sliced(from, to - from);
+        const QStringView run = text.sliced(from, to - from);
         if (gb18030)
             appendGb18030(run, *gb18030, bytes);
         else
             appendUtf8(run, utf8, bytes);
-        const qsizetype breaks = run.count(u'\n');
+        const qsizetype breaks = crlf ? run.count(u'\n') : 0;
         if (breaks == 0)
             return;
         const qsizetype encodedEnd = bytes.size();
@@ -202,7 +169,74 @@ QByteArray encodeTaskText(const QString &text, TextEncoding encoding)
         }
     }
     flush(runStart, text.size());
+}
+
+bool hasMark(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8WithMark || encoding == TextEncoding::Gb18030WithMark;
+}
+
+} // namespace
+
+QString decodeTaskText(const QByteArray &bytes, TextEncoding *used)
+{
+    // The readers skip the mark, whatever follows it; so does the editor.
+    QByteArrayView rest(bytes);
+    const bool mark = rest.startsWith(byteOrderMark);
+    if (mark)
+        rest = rest.sliced(byteOrderMark.size());
+    const bool utf8 = rest.isValidUtf8();
+    if (used) {
+        *used = utf8 ? (mark ? TextEncoding::Utf8WithMark : TextEncoding::Utf8)
+                     : (mark ? TextEncoding::Gb18030WithMark : TextEncoding::Gb18030);
+    }
+
+    QString text;
+    if (utf8) {
+        // A second byte-order mark is text like any other: it stays and is written back.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        text = decoder.decode(rest);
+    } else {
+        text = decodeGb18030(rest);
+    }
+
+    // CR LF becomes '\n'; a lone LF is no line break and is kept as an escape.
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    const char16_t *const end = begin + text.size();
+    char16_t *out = begin;
+    for (const char16_t *p = begin; p < end; ++p) {
+        if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
+            *out++ = *++p;
+        else if (*p == u'\n')
+            *out++ = loneLf;
+        else
+            *out++ = *p;
+    }
+    text.resize(out - begin);
+    return text;
+}
+
+QByteArray encodeTaskText(const QString &text, TextEncoding encoding)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() + text.size() / 8 + 16);
+    if (hasMark(encoding))
+        bytes.append(byteOrderMark);
+    const bool gb18030
+        = encoding == TextEncoding::Gb18030 || encoding == TextEncoding::Gb18030WithMark;
+    appendEscaped(text, gb18030, true, bytes);
     return bytes;
+}
+
+QByteArray taskBytesAsUtf8(const QByteArray &bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8())
+        return bytes;
+    QByteArray utf8;
+    const QString text = decodeGb18030(bytes);
+    utf8.reserve(text.size() * 3);
+    appendEscaped(text, false, false, utf8);
+    return utf8;
 }
 
 QString decodeFileName(const QByteArray &name)

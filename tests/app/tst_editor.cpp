@@ -481,6 +481,54 @@ private slots:
         QCOMPARE(readBytes(path("a.lst")), gbk + "2\r\n\xbc\xc7\xca\xc2\xb1\xbe\r\n");
     }
 
+    // Task files as other editors write them: lines ended by LF alone, or a byte-order mark in
+    // front. The editor shows them line by line without the mark, the run reads what it shows,
+    // and the saved file keeps the mark.
+    void filesFromOtherEditors_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<Targets>("targets");
+        const QByteArray mark = "\xef\xbb\xbf";
+        const QByteArray notepad = "\xe8\xae\xb0\xe4\xba\x8b\xe6\x9c\xac"; // 记事本 in UTF-8
+        QTest::newRow("LF line ends")
+            << QByteArray("1\nfirst\n\n2\nsecond\n") << QStringLiteral("1\nfirst\n2\nsecond\n")
+            << QByteArray("0\r\nnew\r\n1\r\nfirst\r\n2\r\nsecond\r\n\r\n")
+            << Targets { "new", "first", "second" };
+        QTest::newRow("byte-order mark")
+            << mark + "1\r\nfirst\r\n2\r\n" + notepad + "\r\n"
+            << QStringLiteral("1\nfirst\n2\n记事本\n")
+            << mark + "0\r\nnew\r\n1\r\nfirst\r\n2\r\n" + notepad + "\r\n\r\n"
+            << Targets { "new", "first", notepad };
+        QTest::newRow("byte-order mark and LF line ends")
+            << mark + "1\nfirst\n2\nsecond" << QStringLiteral("1\nfirst\n2\nsecond\n")
+            << mark + "0\r\nnew\r\n1\r\nfirst\r\n2\r\nsecond\r\n\r\n"
+            << Targets { "new", "first", "second" };
+    }
+
+    void filesFromOtherEditors()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, saved);
+        QFETCH(Targets, targets);
+        task(QStringLiteral("a"), file);
+        settings("[Set]\r\nLast=a\r\nMin=0\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        QCOMPARE(form.Memo1->toPlainText(), shown);
+        // Typed at the very start, in front of the first line.
+        form.Memo1->setCursorPosition(0, 0);
+        form.Memo1->insertPlainText(QStringLiteral("0\nnew\n"));
+        form.Button1->click();
+        QVERIFY(rig.dialogs.shown.isEmpty());
+        QCOMPARE(readBytes(path("a.lst")), saved);
+        rig.clock.advance(10'000);
+        QCOMPARE(rig.launcher.targets, targets);
+    }
+
     void upDownWritesTheEdit()
     {
         FormRig rig;

@@ -15,26 +15,35 @@
 
 namespace {
 
-// The rules, written for reading rather than speed: a line ends at CR, an LF right behind the
-// CR belongs to the break, and nothing from the first 0x1A on is read.
+// The rules, written for reading rather than speed: a UTF-8 byte-order mark at the start is not
+// read, nor is anything from the first 0x1A on. In what is left a line ends at CR, and an LF
+// right behind the CR belongs to the break; when what is left holds no CR, a line ends at LF.
 struct Model
 {
     explicit Model(std::string_view file)
-        : bytes(file.substr(0, file.find('\x1a')))
-    { }
+    {
+        if (file.substr(0, 3) == "\xef\xbb\xbf") {
+            mark = file.substr(0, 3);
+            file.remove_prefix(3);
+        }
+        bytes = file.substr(0, file.find('\x1a'));
+        lineBreak = bytes.find('\r') == std::string_view::npos ? '\n' : '\r';
+    }
 
+    std::string_view mark;
     std::string_view bytes;
+    char lineBreak;
 
     size_t lineEndAt(size_t pos) const
     {
-        const size_t cr = bytes.find('\r', pos);
-        return cr == std::string_view::npos ? bytes.size() : cr;
+        const size_t found = bytes.find(lineBreak, pos);
+        return found == std::string_view::npos ? bytes.size() : found;
     }
     size_t afterBreak(size_t pos) const
     {
         if (pos < bytes.size()) {
             ++pos;
-            if (pos < bytes.size() && bytes[pos] == '\n')
+            if (lineBreak == '\r' && pos < bytes.size() && bytes[pos] == '\n')
                 ++pos;
         }
         return pos;
@@ -49,9 +58,10 @@ struct Model
         return n;
     }
 
+    // The mark stays in front of the lines, for the editor to keep it.
     std::string text() const
     {
-        std::string out;
+        std::string out(mark);
         for (size_t pos = 0; pos < bytes.size(); pos = nextLine(pos)) {
             const std::string_view line = bytes.substr(pos, lineEndAt(pos) - pos);
             if (!line.empty()) {
@@ -197,13 +207,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    // The line reader, into an empty text and behind some text already there.
+    // The line reader, into an empty text and behind some text already there. It takes the file
+    // once and the text once, room for the whole file at least (in a file without CRs each line
+    // gets one byte more).
     const QByteArray text = bytesOf(model.text());
     QByteArray loaded;
     {
         fuzz::HeapPeak heap;
         LoadTaskText(path, loaded);
-        FUZZ_CHECK(heap.peak() <= 2 * inputSize + fixedAllowance);
+        FUZZ_CHECK(heap.peak()
+            <= inputSize + std::max<long long>(inputSize, text.size()) + fixedAllowance);
     }
     FUZZ_CHECK(loaded == text);
     QByteArray appended("before\r\n");

@@ -90,7 +90,7 @@ Bytes hostileTargets(const QByteArray &marker)
         "*",
         "-" + touch,
         "a\n" + touch,
-        "\xe4\xbd\xa0\xe5\xa5\xbd \xff\xfe.txt",
+        "\xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80.txt",
         ("$(" + touch + ")" + QByteArray(10000, 'x')).first(10000),
     };
 }

@@ -59,6 +59,15 @@ void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions 
 constexpr QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
 
+// Names in code page 936 (as older task files hold them) and in UTF-8 (as names on disk are):
+// 记事本 (notepad), 报告 (report), 工具 (tools).
+const QByteArray notepad936 = "\xbc\xc7\xca\xc2\xb1\xbe";
+const QByteArray notepad = "\xe8\xae\xb0\xe4\xba\x8b\xe6\x9c\xac";
+const QByteArray report936 = "\xb1\xa8\xb8\xe6";
+const QByteArray report = "\xe6\x8a\xa5\xe5\x91\x8a";
+const QByteArray tools936 = "\xb9\xa4\xbe\xdf";
+const QByteArray tools = "\xe5\xb7\xa5\xe5\x85\xb7";
+
 // The children one launch started: reaping happens only in the event loop, so the difference
 // around one call is exactly what that call started.
 QList<pid_t> launch(const QByteArray &target)
@@ -201,6 +210,15 @@ private slots:
         writeFile(
             QStringLiteral("tempoly-program"), QByteArray(stubHeader) + programStub, executable);
         writeFile(QStringLiteral("sensible-browser"), recorder("sensible-browser"), executable);
+        // Names in UTF-8 go through QFile; one that is no UTF-8 would not come back from
+        // QFile::decodeName, so it is made with open().
+        writeFile(QFile::decodeName(notepad + ".txt"), "notes", plain);
+        writeFile(QFile::decodeName(report + ".txt"), "notes", plain);
+        QVERIFY(QDir().mkpath(QFile::decodeName(tools)));
+        writeFile(QFile::decodeName(tools + "/tool"), recorder("tool"), executable);
+        const int legacy = ::open((report936 + ".txt").constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(legacy >= 0);
+        ::close(legacy);
 
         m_marker = QFile::encodeName(m_dir.filePath(QStringLiteral("marker")));
     }
@@ -225,7 +243,8 @@ private slots:
         QTest::newRow("nothing after the prefix") << QByteArray("http://");
         QTest::newRow("shell text after the prefix") << "http://x/ $(touch " + m_marker
                 + ") `touch " + m_marker + "`; touch " + m_marker + " | \"' *";
-        QTest::newRow("a newline and non-ASCII bytes") << QByteArray("http://x/\n\xe4\xbd\xa0\xff");
+        QTest::newRow("a newline and non-ASCII UTF-8")
+            << QByteArray("http://x/\n\xe4\xbd\xa0\xf0\x9f\x98\x80");
     }
 
     void webAddressesGoToTheBrowser()
@@ -387,7 +406,8 @@ private slots:
         QTest::newRow("glob") << QByteArray("*");
         QTest::newRow("leading dash") << QByteArray("--help");
         QTest::newRow("newline") << "a\n" + touch;
-        QTest::newRow("non-ASCII bytes") << QByteArray("\xe4\xbd\xa0\xe5\xa5\xbd \xff\xfe.txt");
+        QTest::newRow("non-ASCII UTF-8")
+            << QByteArray("\xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80.txt");
         QTest::newRow("10,000 bytes") << ("$(" + touch + ")" + QByteArray(10000, 'x')).first(10000);
     }
 
@@ -399,6 +419,35 @@ private slots:
         QCOMPARE(recorded, Bytes({ "xdg-open", target }));
         // A shell would have run the command before starting anything.
         QVERIFY(!QFile::exists(QFile::decodeName(m_marker)));
+    }
+
+    // Older task files hold their targets in code page 936, while names on disk and addresses
+    // are UTF-8: such a target reaches its file, program or page in UTF-8, unless its bytes name
+    // something as they stand.
+    void legacyTargetsGoInUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<Bytes>("expected");
+        QTest::newRow("a document named in UTF-8")
+            << notepad936 + ".txt" << Bytes { "xdg-open", m_work + '/' + notepad + ".txt" };
+        QTest::newRow("a legacy name on disk comes first")
+            << report936 + ".txt" << Bytes { "xdg-open", m_work + '/' + report936 + ".txt" };
+        QTest::newRow("a program in a folder named in UTF-8")
+            << m_work + '/' + tools936 + "/tool" << Bytes { "tool" };
+        QTest::newRow("a name of nothing") << report936 << Bytes { "xdg-open", report };
+        QTest::newRow("bytes that are no character stay")
+            << notepad936.first(2) + "\xff" << Bytes { "xdg-open", notepad.first(3) + "\xff" };
+        QTest::newRow("a web address") << "http://example.com/" + report936
+                                       << Bytes { "x-www-browser", "http://example.com/" + report };
+    }
+
+    void legacyTargetsGoInUtf8()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(Bytes, expected);
+        Bytes recorded;
+        LAUNCH_ONE(target, recorded);
+        QCOMPARE(recorded, expected);
     }
 
     void programsStartDetached_data()

@@ -84,6 +84,12 @@ private slots:
             << Times { 10, 1010 } << 1010LL;
         QTest::newRow("no item completes at once")
             << QByteArray("") << 0LL << Targets {} << Times {} << 10LL;
+        QTest::newRow("lines ended by LF alone")
+            << QByteArray("3\na\n\n2\nb\n") << 0LL << Targets { "a", "b" } << Times { 3000, 5000 }
+            << 5000LL;
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf"
+                                                       "3\r\na\r\n")
+                                         << 0LL << Targets { "a" } << Times { 3000 } << 3000LL;
     }
 
     void schedule()

@@ -12,6 +12,13 @@
 using Delays = QList<qint32>;
 using Targets = QList<QByteArray>;
 
+namespace {
+
+// The UTF-8 byte-order mark.
+const QByteArray mark = QByteArrayLiteral("\xef\xbb\xbf");
+
+} // namespace
+
 // The byte rules of the task file, fed to the readers as small literal files.
 class TestTaskFile : public QObject
 {
@@ -89,8 +96,20 @@ private slots:
             << Targets { longTarget, "b" };
         QTest::newRow("lone LF does not end a line")
             << QByteArray("5\r\na\nb\r\n") << Delays { 5 } << Targets { "a\nb" };
-        QTest::newRow("LF-only file is one line")
-            << QByteArray("5\nnotepad\n10\ncalc\n") << Delays { 5 } << Targets { "" };
+        QTest::newRow("no CR: LF ends the lines")
+            << QByteArray("5\nnotepad\n\n10 s\ncalc\n") << Delays { 5, 10 }
+            << Targets { "notepad", "calc" };
+        QTest::newRow("no CR before Ctrl-Z: LF ends the lines")
+            << QByteArray("5\nnotepad\n\x1a\r\n") << Delays { 5 } << Targets { "notepad" };
+        QTest::newRow("one CR: no LF ends a line")
+            << QByteArray("5\nnotepad\n10\ncalc\r\n") << Delays { 5 } << Targets { "" };
+        QTest::newRow("byte-order mark not read") << mark + "5\r\na\r\n"
+                                                  << Delays { 5 } << Targets { "a" };
+        QTest::newRow("byte-order mark, no CR") << mark + "5\na\n"
+                                                << Delays { 5 } << Targets { "a" };
+        QTest::newRow("only a byte-order mark") << mark << Delays {} << Targets {};
+        QTest::newRow("byte-order mark further on is text")
+            << QByteArray("5\r\n" + mark + "a\r\n") << Delays { 5 } << Targets { mark + "a" };
         QTest::newRow("rest of the delay line skipped up to its CR")
             << QByteArray("5 a\nb\r\nt\r\n") << Delays { 5 } << Targets { "t" };
         QTest::newRow("lone CR ends a line")
@@ -206,6 +225,10 @@ private slots:
             << QByteArray("-$10\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
         QTest::newRow("number glued to a high byte")
             << QByteArray("5\xa1\xa1\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
+        QTest::newRow("second byte-order mark") << mark + mark + "5\r\na\r\n"
+                                                << Delays { -9, -9 } << Targets { "old", "old" };
+        QTest::newRow("no CR: blank line between delay and target")
+            << QByteArray("5\n\nC:\\a.exe\n") << Delays { 5, -9 } << Targets { "", "old" };
     }
 
     void badDelayStopsAfterTheItemsBefore()
@@ -318,7 +341,14 @@ private slots:
         QTest::newRow("three lines, last unended") << QByteArray("5\r\na\r\n7") << 2;
         QTest::newRow("blank lines count") << QByteArray("\r\n\r\n\r\n\r\n") << 2;
         QTest::newRow("lone CRs end lines") << QByteArray("a\rb\rc\r") << 2;
-        QTest::newRow("lone LFs do not") << QByteArray("5\na\n7\nb\n") << 1;
+        QTest::newRow("no CR: LFs end lines") << QByteArray("5\na\n7\nb\n") << 2;
+        QTest::newRow("no CR: last line unended") << QByteArray("5\na\n7") << 2;
+        QTest::newRow("no CR: blank lines count") << QByteArray("\n\n\n") << 2;
+        QTest::newRow("no CR before Ctrl-Z") << QByteArray("5\na\n7\nb\n\x1a\r") << 2;
+        QTest::newRow("one CR: lone LFs do not") << QByteArray("5\na\n7\r\nb\n") << 1;
+        QTest::newRow("byte-order mark alone") << mark << 0;
+        QTest::newRow("byte-order mark, then CR LF") << mark + "\r\n" << 1;
+        QTest::newRow("start of a byte-order mark is read") << mark.first(2) << 1;
         QTest::newRow("Ctrl-Z ends the file") << QByteArray("5\r\na\r\n\x1a"
                                                             "7\r\nb\r\n")
                                               << 1;
@@ -330,6 +360,10 @@ private slots:
             << "5\r\n" + QByteArray(70000, 'a') + "\r\n7\r\n\x1a\r\n9\r\n" << 2;
         QTest::newRow("unended last line, long") << "5\r\n" + QByteArray(200000, 'a') << 1;
         QTest::newRow("a million lines") << QByteArray(1000000, '\r') + "x" << 500001;
+        QTest::newRow("no CR, over two reads") << "5\n" + QByteArray(70000, 'a') + "\n7\nb" << 2;
+        QTest::newRow("a CR in a later read") << "5\na\n7\nb\n" + QByteArray(70000, 'a') + "\r\n" << 1;
+        QTest::newRow("a CR in the first read only") << "5\r" + QByteArray(70000, 'a') + "\n7\nb\n"
+                                                     << 1;
     }
 
     void countsLinePairs()
@@ -372,6 +406,15 @@ private slots:
         QTest::newRow("Ctrl-Z ends the file") << QByteArray("5\r\nab\x1a"
                                                             "cd\r\n")
                                               << QByteArray() << QByteArray("5\r\nab\r\n");
+        QTest::newRow("no CR: LF ends the lines") << QByteArray(
+            "\n5\n\n a\nb") << QByteArray("x\r\n") << QByteArray("x\r\n5\r\n a\r\nb\r\n");
+        QTest::newRow("byte-order mark kept in front") << mark + "5\r\na\r\n"
+                                                       << QByteArray() << mark + "5\r\na\r\n";
+        QTest::newRow("byte-order mark kept, lines changed")
+            << mark + "\r\n5\ra\x1a" << QByteArray() << mark + "5\r\na\r\n";
+        QTest::newRow("byte-order mark kept, no CR")
+            << mark + "5\na" << QByteArray() << mark + "5\r\na\r\n";
+        QTest::newRow("only a byte-order mark") << mark << QByteArray() << mark;
     }
 
     void loadsText()

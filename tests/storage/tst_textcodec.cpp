@@ -13,6 +13,8 @@ QChar escaped(unsigned char byte)
     return QChar(char16_t(0xDC00 + byte));
 }
 
+const QByteArray mark = QByteArrayLiteral("\xef\xbb\xbf"); // UTF-8 byte-order mark
+
 QString utf16(std::initializer_list<char16_t> units)
 {
     return QString(reinterpret_cast<const QChar *>(units.begin()), qsizetype(units.size()));
@@ -55,9 +57,12 @@ private slots:
         QTest::newRow("GB18030 four-byte characters")
             << QByteArray("\x81\x30\x81\x30\x94\x39\xfc\x36") << utf16({ 0x80, 0xD83D, 0xDE00 })
             << TextEncoding::Gb18030;
-        QTest::newRow("UTF-8 byte-order mark kept") << QByteArray("\xef\xbb\xbf"
-                                                                  "a")
-                                                    << utf16({ 0xFEFF, 'a' }) << TextEncoding::Utf8;
+        QTest::newRow("byte-order mark not shown") << mark
+                + "a\r\n" << QStringLiteral("a\n") << TextEncoding::Utf8WithMark;
+        QTest::newRow("byte-order mark before code page 936")
+            << mark + "\xbc\xc7\xca\xc2\xb1\xbe" << notepad << TextEncoding::Gb18030WithMark;
+        QTest::newRow("second byte-order mark shown")
+            << mark + mark + "a" << utf16({ 0xFEFF, 'a' }) << TextEncoding::Utf8WithMark;
         QTest::newRow("lone CR kept")
             << QByteArray("a\rb") << QStringLiteral("a\rb") << TextEncoding::Utf8;
         QTest::newRow("lone LF escaped")
@@ -131,6 +136,14 @@ private slots:
             << utf16({ 0xD800, '\n', 0xDC0B, 'a' }) << TextEncoding::Gb18030
             << QByteArray("\x84\x31\xa4\x37\r\n\x84\x31\xa4\x37"
                           "a");
+        QTest::newRow("byte-order mark in front of UTF-8")
+            << QString(notepad + '\n') << TextEncoding::Utf8WithMark
+            << mark + "\xe8\xae\xb0\xe4\xba\x8b\xe6\x9c\xac\r\n";
+        QTest::newRow("byte-order mark in front of GB18030")
+            << QString(notepad + '\n') << TextEncoding::Gb18030WithMark
+            << mark + "\xbc\xc7\xca\xc2\xb1\xbe\r\n";
+        QTest::newRow("byte-order mark in front of nothing")
+            << QString() << TextEncoding::Utf8WithMark << mark;
     }
 
     void encodes()
@@ -147,8 +160,10 @@ private slots:
 
         QTest::newRow("code page 936") << QByteArray("5\r\n\xbc\xc7\xca\xc2\xb1\xbe\r\n");
         QTest::newRow("UTF-8") << QByteArray("5\r\n\xe8\xae\xb0\r\n");
-        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xef\xbb\xbf"
-                                                             "5\r\n");
+        QTest::newRow("UTF-8 byte-order mark") << mark + "5\r\n";
+        QTest::newRow("byte-order mark before code page 936") << mark + "5\r\n\xbc\xc7\r\n";
+        QTest::newRow("byte-order mark twice") << mark + mark;
+        QTest::newRow("start of a byte-order mark") << mark.first(2) + "5";
         QTest::newRow("Euro sign of code page 936") << QByteArray("\x80\r\n");
         QTest::newRow("UTF-8 cut at the end") << QByteArray("a\xe8\xae");
         QTest::newRow("overlong UTF-8") << QByteArray("\xc0\xaf");
@@ -171,6 +186,28 @@ private slots:
         TextEncoding used;
         const QString text = decodeTaskText(bytes, &used);
         QCOMPARE(encodeTaskText(text, used), bytes);
+    }
+
+    void targetsInUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("utf8");
+
+        const QByteArray notepad = "\xe8\xae\xb0\xe4\xba\x8b\xe6\x9c\xac"; // 记事本
+        QTest::newRow("UTF-8 as it stands") << "C:\\" + notepad << "C:\\" + notepad;
+        QTest::newRow("code page 936")
+            << QByteArray("C:\\\xbc\xc7\xca\xc2\xb1\xbe.txt") << "C:\\" + notepad + ".txt";
+        QTest::newRow("bytes that are no character stay")
+            << QByteArray("\xbc\xc7\x80\xff\xbc") << notepad.first(3) + "\x80\xff\xbc";
+        QTest::newRow("line break bytes stay")
+            << QByteArray("\xbc\xc7\n\r\n") << notepad.first(3) + "\n\r\n";
+    }
+
+    void targetsInUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, utf8);
+        QCOMPARE(taskBytesAsUtf8(bytes), utf8);
     }
 
     void everyCodePage936PairIsACharacter()
