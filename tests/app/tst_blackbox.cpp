@@ -86,9 +86,12 @@ class TestBlackBox : public QObject
             *windowSeen = false;
             QElapsedTimer running;
             running.start();
+            // A look every 200 ms, which finds a window that stays up for the run, and stops once
+            // one was seen: xdotool must not slow down the run it is looking at.
             while (process.state() != QProcess::NotRunning && running.elapsed() < 30'000) {
-                *windowSeen = *windowSeen || showsAWindow(process.processId());
-                process.waitForFinished(50);
+                if (!*windowSeen)
+                    *windowSeen = showsAWindow(process.processId());
+                process.waitForFinished(200);
             }
         }
         if (process.state() != QProcess::NotRunning && !process.waitForFinished(30'000)) {
@@ -149,7 +152,7 @@ private slots:
         QFile task(taskPath);
         QVERIFY(task.open(QIODevice::WriteOnly));
         task.write(
-            "1\r\n" + a.toUtf8() + "\r\n0\r\n" + b.toUtf8() + "\r\n3\r\n" + c.toUtf8() + "\r\n");
+            "1\r\n" + a.toUtf8() + "\r\n0\r\n" + b.toUtf8() + "\r\n5\r\n" + c.toUtf8() + "\r\n");
         task.close();
 
         const bool looks = canSeeWindows();
@@ -162,15 +165,16 @@ private slots:
         QCOMPARE(got[0].name, QStringLiteral("a"));
         QCOMPARE(got[1].name, QStringLiteral("b"));
         QCOMPARE(got[2].name, QStringLiteral("c"));
-        // The gaps are 1 s (a later delay of 0) and 3 s. The bounds are half a second or more
+        // The gaps are 1 s (a later delay of 0) and 5 s. The bounds are half a second or more
         // away from them, and as far from the gaps a wrong rule would give (10 ms or none for
-        // the 0, 1 s or 4 s for the 3): a busy machine starting the stubs late does not fail them.
+        // the 0, 1 s or 6 s for the 5): a busy machine starting the stubs late does not fail them.
         const qint64 ab = got[1].atMs - got[0].atMs, bc = got[2].atMs - got[1].atMs;
         QVERIFY2(ab > 500 && ab < 1800, qPrintable(QStringLiteral("a to b: %1 ms").arg(ab)));
-        QVERIFY2(bc > 2300 && bc < 3600, qPrintable(QStringLiteral("b to c: %1 ms").arg(bc)));
-        // The program ends after the last launch without waiting another period of the
-        // timer (3 s here); the bound leaves room for a slow shut-down under the sanitizers.
-        QVERIFY2(ended - got[2].atMs < 2000,
+        QVERIFY2(bc > 4300 && bc < 5800, qPrintable(QStringLiteral("b to c: %1 ms").arg(bc)));
+        // The program ends after the last launch without waiting another period of the timer
+        // (5 s here). A sanitized build shutting down beside another suite has been seen to take
+        // 2.7 s; the bound sits between that and the period.
+        QVERIFY2(ended - got[2].atMs < 4000,
             qPrintable(QStringLiteral("ended %1 ms after c").arg(ended - got[2].atMs)));
         if (!looks)
             QSKIP("needs a display (xvfb-run) and xdotool to see the interrupt window");
