@@ -17,4 +17,11 @@ export QT_QPA_PLATFORM=offscreen
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
 export TEMPOLY_TEST_TMP="$tmp"
 cd "$tmp/work"
-"$tmp/program/$(basename "$bin")" "$@"
+"$tmp/program/$(basename "$bin")" "$@" 2>&1 | tee "$tmp/output"
+status=${PIPESTATUS[0]}
+# A test that skipped something (QSKIP: no display, a tool missing) did not show that it works:
+# CTest reports it as skipped (SKIP_REGULAR_EXPRESSION), never as passed. A failure stays one.
+if [ "$status" -eq 0 ] && grep -q '^SKIP ' "$tmp/output"; then
+    echo "run-test.sh: some of this test skipped"
+fi
+exit "$status"

@@ -1,7 +1,9 @@
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,8 +23,9 @@ class TestBlackBox : public QObject
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write a stub");
-        file.write("#!/bin/sh\necho \"" + name.toUtf8() + " $(date +%s%N)\" >> '"
-                   + m_log.toUtf8() + "'\n");
+        // bash's own clock, so that the stamp costs no second program.
+        file.write("#!/bin/bash\necho \"" + name.toUtf8() + " $EPOCHREALTIME\" >> '"
+            + m_log.toUtf8() + "'\n");
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
@@ -43,13 +46,32 @@ class TestBlackBox : public QObject
         for (const QByteArray &line : file.readAll().split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() == 2)
-                list.append({ QString::fromUtf8(fields[0]), fields[1].toLongLong() / 1'000'000 });
+                list.append({ QString::fromUtf8(fields[0]), qint64(fields[1].toDouble() * 1000) });
         }
         return list;
     }
 
-    // Runs the program on a task file and answers when it ended (ms since the epoch).
-    qint64 runToEnd(const QString &taskPath)
+    // Whether xdotool can look at the display's windows.
+    static bool canSeeWindows()
+    {
+        return !qEnvironmentVariableIsEmpty("DISPLAY")
+            && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    }
+
+    // Whether the process has a window on the screen (mapped and viewable).
+    static bool showsAWindow(qint64 pid)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(pid) });
+        xdotool.waitForFinished(20'000);
+        return !xdotool.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+    // Runs the program on a task file and answers when it ended (ms since the epoch). When
+    // windowSeen is given, looks for a window of the program all through the run.
+    qint64 runToEnd(const QString &taskPath, bool *windowSeen = nullptr)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,7 +82,19 @@ class TestBlackBox : public QObject
         process.setProgram(m_program);
         process.setArguments({ taskPath });
         process.start();
-        if (!process.waitForFinished(30'000)) {
+        if (windowSeen) {
+            *windowSeen = false;
+            QElapsedTimer running;
+            running.start();
+            // A look every 200 ms, which finds a window that stays up for the run, and stops once
+            // one was seen: xdotool must not slow down the run it is looking at.
+            while (process.state() != QProcess::NotRunning && running.elapsed() < 30'000) {
+                if (!*windowSeen)
+                    *windowSeen = showsAWindow(process.processId());
+                process.waitForFinished(200);
+            }
+        }
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(30'000)) {
             process.kill();
             process.waitForFinished();
             qWarning("the program did not end");
@@ -96,13 +130,16 @@ private slots:
     void runsInOrderAndEnds_data()
     {
         QTest::addColumn<QByteArray>("settings");
-        QTest::newRow("interrupt window shown") << QByteArray();
-        QTest::newRow("interrupt window hidden, auto-exit off") << QByteArray("[Set]\nDisp=0\nClose=0\n");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("interrupt window shown") << QByteArray() << true;
+        QTest::newRow("interrupt window hidden, auto-exit off")
+            << QByteArray("[Set]\nDisp=0\nClose=0\n") << false;
     }
 
     void runsInOrderAndEnds()
     {
         QFETCH(QByteArray, settings);
+        QFETCH(bool, window);
         if (!settings.isEmpty()) {
             QFile ini(m_dir.filePath(QStringLiteral("program folder/Tempoly.ini")));
             QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -114,11 +151,13 @@ private slots:
         const QString taskPath = m_dir.filePath(QStringLiteral("my tasks/three items.lst"));
         QFile task(taskPath);
         QVERIFY(task.open(QIODevice::WriteOnly));
-        task.write("1\r\n" + a.toUtf8() + "\r\n0\r\n" + b.toUtf8() + "\r\n2\r\n" + c.toUtf8()
-                   + "\r\n");
+        task.write(
+            "1\r\n" + a.toUtf8() + "\r\n0\r\n" + b.toUtf8() + "\r\n5\r\n" + c.toUtf8() + "\r\n");
         task.close();
 
-        const qint64 ended = runToEnd(taskPath);
+        const bool looks = canSeeWindows();
+        bool windowSeen = false;
+        const qint64 ended = runToEnd(taskPath, looks ? &windowSeen : nullptr);
         QVERIFY(ended > 0);
         // The last stub may still be writing when the program has ended.
         QTRY_COMPARE(launches().size(), 3);
@@ -126,13 +165,20 @@ private slots:
         QCOMPARE(got[0].name, QStringLiteral("a"));
         QCOMPARE(got[1].name, QStringLiteral("b"));
         QCOMPARE(got[2].name, QStringLiteral("c"));
+        // The gaps are 1 s (a later delay of 0) and 5 s. The bounds are half a second or more
+        // away from them, and as far from the gaps a wrong rule would give (10 ms or none for
+        // the 0, 1 s or 6 s for the 5): a busy machine starting the stubs late does not fail them.
         const qint64 ab = got[1].atMs - got[0].atMs, bc = got[2].atMs - got[1].atMs;
-        QVERIFY2(ab > 850 && ab < 1250, qPrintable(QStringLiteral("a to b: %1 ms").arg(ab)));
-        QVERIFY2(bc > 1850 && bc < 2250, qPrintable(QStringLiteral("b to c: %1 ms").arg(bc)));
-        // The program ends after the last launch without waiting another period of the
-        // timer (2 s here); the bound leaves room for a slow shut-down under the sanitizers.
-        QVERIFY2(ended - got[2].atMs < 1900,
-                 qPrintable(QStringLiteral("ended %1 ms after c").arg(ended - got[2].atMs)));
+        QVERIFY2(ab > 500 && ab < 1800, qPrintable(QStringLiteral("a to b: %1 ms").arg(ab)));
+        QVERIFY2(bc > 4300 && bc < 5800, qPrintable(QStringLiteral("b to c: %1 ms").arg(bc)));
+        // The program ends after the last launch without waiting another period of the timer
+        // (5 s here). A sanitized build shutting down beside another suite has been seen to take
+        // 2.7 s; the bound sits between that and the period.
+        QVERIFY2(ended - got[2].atMs < 4000,
+            qPrintable(QStringLiteral("ended %1 ms after c").arg(ended - got[2].atMs)));
+        if (!looks)
+            QSKIP("needs a display (xvfb-run) and xdotool to see the interrupt window");
+        QCOMPARE(windowSeen, window);
     }
 };
 

@@ -66,7 +66,8 @@ private slots:
 
     void noTaskAtAll()
     {
-        settings("[Set]\r\nLast=gone\r\n");
+        // Min off and Disp on: a close that wrote each from the other's check box would swap them.
+        settings("[Set]\r\nLast=gone\r\nMin=0\r\n");
         FormRig rig;
         rig.create();
         TForm1 &form = *rig.form;
@@ -82,38 +83,61 @@ private slots:
         QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.lst") }), QStringList());
         // Five keys, and the name of the last task stays as it was.
         QCOMPARE(settingsFile(),
-                 QByteArray("[Set]\r\nLast=gone\r\nMin=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=5\r\n"));
+            QByteArray(
+                "[Set]\r\nLast=gone\r\nMin=0\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=5\r\n"));
     }
 
     void startSelectsTheLastTask_data()
     {
-        QTest::addColumn<QByteArray>("last");
-        QTest::addColumn<QString>("selected");
-        QTest::newRow("named task") << QByteArray("beta") << QStringLiteral("beta");
-        QTest::newRow("missing task: first tab") << QByteArray("gone") << QString();
-        QTest::newRow("names differ in case: first tab") << QByteArray("BETA") << QString();
+        // "chosen" stands for a task that is not the first tab, "CHOSEN" for its name in upper
+        // case; any other value is used as it is.
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("selectsIt");
+        QTest::newRow("named task") << QStringLiteral("chosen") << true;
+        QTest::newRow("missing task: first tab") << QStringLiteral("gone") << false;
+        QTest::newRow("names differ in case: first tab") << QStringLiteral("CHOSEN") << false;
     }
 
     void startSelectsTheLastTask()
     {
-        QFETCH(QByteArray, last);
-        QFETCH(QString, selected);
+        QFETCH(QString, last);
+        QFETCH(bool, selectsIt);
+        // Each text as shown: without its empty lines, each line ending in a line break.
+        const QHash<QString, QString> shown {
+            { QStringLiteral("alpha"), QStringLiteral("1\nalpha\n") },
+            { QStringLiteral("beta"), QStringLiteral("2\nbeta\n") },
+            { QStringLiteral("gamma"), QStringLiteral("3\ngamma\n") },
+        };
         task(QStringLiteral("alpha"), "1\r\n\r\nalpha\r\n");
         task(QStringLiteral("beta"), "2\r\nbeta\r\n");
-        settings("[Set]\r\nLast=" + last + "\r\nTime=7\r\nMin=0\r\nClose=0\r\nDisp=0\r\n");
+        task(QStringLiteral("gamma"), "3\r\ngamma\r\n");
+        // A task that is first neither as listed nor by name, so that a start that ignored Last
+        // and took the first tab could not pass.
+        QStringList listed;
+        for (const QByteArray &listedName : ListTasks().names)
+            listed.append(QString::fromUtf8(listedName));
+        QStringList byName = listed;
+        byName.sort(Qt::CaseInsensitive);
+        QString chosen;
+        for (const QString &name : listed) {
+            if (name != listed.first() && name != byName.first())
+                chosen = name;
+        }
+        const QString name = last == QLatin1StringView("chosen") ? chosen
+            : last == QLatin1StringView("CHOSEN")                ? chosen.toUpper()
+                                                                 : last;
+        settings("[Set]\r\nLast=" + name.toUtf8() + "\r\nTime=7\r\nMin=0\r\nClose=0\r\nDisp=0\r\n");
         FormRig rig;
         rig.create();
         TForm1 &form = *rig.form;
-        QCOMPARE(tabs(form), (QStringList { QStringLiteral("alpha"), QStringLiteral("beta") }));
-        if (selected.isEmpty())
+        QCOMPARE(tabs(form), (QStringList { "alpha", "beta", "gamma" }));
+        if (selectsIt) {
+            QCOMPARE(::TestEditor::selected(form), chosen);
+            QVERIFY(form.TabControl1->currentIndex() != 0);
+        } else {
             QCOMPARE(form.TabControl1->currentIndex(), 0);
-        else
-            QCOMPARE(::TestEditor::selected(form), selected);
-        // The text without its empty lines, each line ending in a line break.
-        const QString shown = ::TestEditor::selected(form) == QLatin1StringView("alpha")
-            ? QStringLiteral("1\nalpha\n")
-            : QStringLiteral("2\nbeta\n");
-        QCOMPARE(form.Memo1->toPlainText(), shown);
+        }
+        QCOMPARE(form.Memo1->toPlainText(), shown.value(::TestEditor::selected(form)));
         QCOMPARE(form.Edit1->text(), QStringLiteral("7"));
         QCOMPARE(form.UpDown1->position(), 7);
         QVERIFY(!form.CheckBox1->isChecked());
@@ -121,6 +145,44 @@ private slots:
         QVERIFY(!form.CheckBox3->isChecked());
         QVERIFY(!form.CheckBox4->isChecked());
         QVERIFY(!rig.timer2.isEnabled());
+    }
+
+    void eachSettingReachesItsCheckBox_data()
+    {
+        // The key sets one check box; the others keep their defaults.
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("Min=0") << QByteArray("Min=0") << "CheckBox2" << false;
+        QTest::newRow("Close=0") << QByteArray("Close=0") << "CheckBox1" << false;
+        QTest::newRow("OnTime=1") << QByteArray("OnTime=1") << "CheckBox3" << true;
+        QTest::newRow("Disp=0") << QByteArray("Disp=0") << "CheckBox4" << false;
+    }
+
+    void eachSettingReachesItsCheckBox()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, box);
+        QFETCH(bool, checked);
+        task(QStringLiteral("a"), "5\r\nx\r\n");
+        settings("[Set]\r\n" + line + "\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        // Close, Min, OnTime and Disp without a file.
+        const QList<std::pair<QCheckBox *, bool>> boxes {
+            { form.CheckBox1, true },
+            { form.CheckBox2, true },
+            { form.CheckBox3, false },
+            { form.CheckBox4, true },
+        };
+        for (const auto &[checkBox, byDefault] : boxes)
+            QCOMPARE(checkBox->isChecked(), checkBox->objectName() == box ? checked : byDefault);
+        // Run minimises the window exactly when Min is on.
+        form.show();
+        form.Button1->click();
+        QVERIFY(runningLook(form));
+        QCOMPARE(form.isMinimized(), box != QLatin1StringView("CheckBox2"));
     }
 
     void automaticStart_data()
@@ -328,20 +390,37 @@ private slots:
         QCOMPARE(rig.form->TabControl1->count(), 1);
     }
 
+    void addCancelledOrFailed_data()
+    {
+        QTest::addColumn<QString>("chosen"); // empty: the dialog is cancelled
+        QTest::addColumn<bool>("readOnlyTask"); // the save of the selected task fails
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("cancelled") << QString() << false << QStringList();
+        QTest::newRow("the save before the creation fails")
+            << "b.lst" << true << QStringList { "File access denied." };
+        QTest::newRow("the creation fails: a name too long for the file system")
+            << QString(300, QLatin1Char('n')) + ".lst" << false
+            << QStringList { "Invalid filename." };
+    }
+
     void addCancelledOrFailed()
     {
+        QFETCH(QString, chosen);
+        QFETCH(bool, readOnlyTask);
+        QFETCH(QStringList, errors);
         task(QStringLiteral("a"), "1\r\na\r\n");
         FormRig rig;
         rig.create();
-        rig.form->N4->trigger(); // cancelled
-        QCOMPARE(rig.form->TabControl1->count(), 1);
-        QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
+        if (readOnlyTask)
+            QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
+        // Edited, so that adding saves it first.
         rig.form->Memo1->setPlainText(QStringLiteral("1\nedited"));
-        rig.dialogs.saveAnswer = m_folder + QStringLiteral("b.lst");
+        if (!chosen.isEmpty())
+            rig.dialogs.saveAnswer = m_folder + chosen;
         rig.form->N4->trigger();
-        QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
-        QCOMPARE(rig.form->TabControl1->count(), 1);
-        QVERIFY(!QFile::exists(path("b.lst")));
+        QCOMPARE(rig.dialogs.errors(), errors);
+        QCOMPARE(tabs(*rig.form), QStringList { QStringLiteral("a") });
+        QCOMPARE(QDir(m_folder).entryList({ "*.lst" }), QStringList { "a.lst" });
     }
 
     void deleteTask()
@@ -383,8 +462,31 @@ private slots:
         QCOMPARE(tabs(*rig.form), QStringList { QStringLiteral("old") });
     }
 
+    void closeWritesTheSettings_data()
+    {
+        // One option changed from its default in each row, so that no key can be written from
+        // another's control.
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QByteArray>("keys");
+        QTest::newRow("Min off") << "CheckBox2"
+                                 << QByteArray(
+                                        "Min=0\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=5\r\n");
+        QTest::newRow("Close off")
+            << "CheckBox1" << QByteArray("Min=1\r\nClose=0\r\nOnTime=0\r\nDisp=1\r\nTime=5\r\n");
+        QTest::newRow("OnTime on")
+            << "CheckBox3" << QByteArray("Min=1\r\nClose=1\r\nOnTime=1\r\nDisp=1\r\nTime=5\r\n");
+        QTest::newRow("Disp off") << "CheckBox4"
+                                  << QByteArray(
+                                         "Min=1\r\nClose=1\r\nOnTime=0\r\nDisp=0\r\nTime=5\r\n");
+        QTest::newRow("Time 42") << "Edit1"
+                                 << QByteArray(
+                                        "Min=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=42\r\n");
+    }
+
     void closeWritesTheSettings()
     {
+        QFETCH(QString, control);
+        QFETCH(QByteArray, keys);
         task(QStringLiteral("a"), "1\r\na\r\n");
         task(QStringLiteral("b"), "2\r\nb\r\n");
         settings("; kept\r\n[Set]\r\nLast=a\r\n");
@@ -393,13 +495,13 @@ private slots:
         TForm1 &form = *rig.form;
         form.show();
         QVERIFY(click(form, QStringLiteral("b")));
-        form.CheckBox1->setChecked(false);
-        form.CheckBox3->setChecked(true);
-        form.Edit1->setText(QStringLiteral("42"));
+        if (auto *box = form.findChild<QCheckBox *>(control))
+            box->setChecked(!box->isChecked());
+        else
+            form.Edit1->setText(QStringLiteral("42"));
         form.Memo1->setPlainText(QStringLiteral("3\ntyped"));
         form.close(); // the close box: the editor's text, then the settings
-        QCOMPARE(settingsFile(), QByteArray("; kept\r\n[Set]\r\nLast=b\r\nMin=1\r\nClose=0\r\n"
-                                            "OnTime=1\r\nDisp=1\r\nTime=42\r\n"));
+        QCOMPARE(settingsFile(), "; kept\r\n[Set]\r\nLast=b\r\n" + keys);
         QCOMPARE(readBytes(path("b.lst")), QByteArray("3\r\ntyped\r\n"));
     }
 
@@ -447,22 +549,35 @@ private slots:
 
     void lineCountForTheRun_data()
     {
+        // The run's arrays get a slot for every line of the editor (its counting rule is the
+        // editor's own); the items read fill them from the front, the rest stay empty.
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("lines");
-        QTest::newRow("empty") << QString() << 0;
-        QTest::newRow("one line") << QStringLiteral("5") << 1;
-        QTest::newRow("final line break does not count") << QStringLiteral("5\nx\n") << 2;
-        QTest::newRow("two line breaks") << QStringLiteral("5\nx\n\n") << 3;
+        QTest::addColumn<QList<qint32>>("delays");
+        QTest::addColumn<Targets>("targets");
+        QTest::addColumn<int>("items");
+        QTest::newRow("two items on four lines")
+            << QStringLiteral("1\na\n2\nb") << QList<qint32> { 1, 2, 0, 0 }
+            << Targets { "a", "b", "", "" } << 2;
+        QTest::newRow("a last lone delay is an item of its own")
+            << QStringLiteral("1\na\n2\nb\n3\n") << QList<qint32> { 1, 2, 3, 0, 0 }
+            << Targets { "a", "b", "", "", "" } << 3;
     }
 
     void lineCountForTheRun()
     {
         QFETCH(QString, text);
-        QFETCH(int, lines);
+        QFETCH(QList<qint32>, delays);
+        QFETCH(Targets, targets);
+        QFETCH(int, items);
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        settings("[Set]\r\nMin=0\r\n");
         FormRig rig;
         rig.create();
         rig.form->Memo1->setPlainText(text);
-        QCOMPARE(rig.form->memoLineCount(), lines);
+        rig.form->Button1->click();
+        QCOMPARE(rig.form->run().ItemDelays, delays);
+        QCOMPARE(rig.form->run().ItemTargets, targets);
+        QCOMPARE(rig.form->run().ItemCount, items);
     }
 
     void legacyEncodingSurvivesASave()

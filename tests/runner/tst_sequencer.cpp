@@ -65,6 +65,9 @@ private slots:
         QTest::newRow("equal delays repeat from the previous tick, not the launch's end")
             << QByteArray("2\r\na\r\n2\r\nb\r\n2\r\nc\r\n") << 300LL << Targets { "a", "b", "c" }
             << Times { 2000, 4000, 6000 } << 6300LL;
+        QTest::newRow("launches slower than the period: each tick comes as the launch before ends")
+            << QByteArray("2\r\na\r\n2\r\nb\r\n2\r\nc\r\n") << 2500LL << Targets { "a", "b", "c" }
+            << Times { 2000, 4500, 7000 } << 9500LL;
         QTest::newRow("a changed delay counts from the end of the launch")
             << QByteArray("2\r\na\r\n3\r\nb\r\n") << 300LL << Targets { "a", "b" }
             << Times { 2000, 5300 } << 5600LL;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -90,8 +91,19 @@ void TestSettings::cleanup()
 
 void TestSettings::fileBesideTheExecutable()
 {
-    QCOMPARE(settingsFilePath(), TaskFolder() + QStringLiteral("Tempoly.ini"));
-    QVERIFY(QDir::isAbsolutePath(settingsFilePath()));
+    // The test runner copied this binary into a program folder of its own; the current folder
+    // is another one, which must play no part.
+    const QString tmp = qEnvironmentVariable("TEMPOLY_TEST_TMP");
+    QVERIFY2(!tmp.isEmpty(), "run by tests/run-test.sh, which sets up the program folder");
+    const QString program = QDir(tmp + QStringLiteral("/program")).canonicalPath();
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    const QString path = settingsFilePath();
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(QDir(elsewhere.path()).canonicalPath() != program);
+    QCOMPARE(path, program + QStringLiteral("/Tempoly.ini"));
 }
 
 void TestSettings::defaultsWithoutFile()

@@ -13,10 +13,12 @@ void VirtualClock::advance(qint64 ms)
         }
         if (!next)
             break;
-        m_now = next->due();
+        // A tick falls due during a slow handler: it comes once the handler is over, as on the
+        // real timer. Virtual time never goes back.
+        m_now = std::max(m_now, next->due());
         next->fire();
     }
-    m_now = end;
+    m_now = std::max(m_now, end);
 }
 
 FakeTimer::FakeTimer(VirtualClock &clock) : m_clock(clock)
@@ -48,7 +50,9 @@ void FakeTimer::setEnabled(bool enabled)
 
 void FakeTimer::fire()
 {
-    m_due += m_interval;
+    // The next tick is timed from this one's deadline; a tick too late to keep that pace is
+    // followed by the next one at once.
+    m_due = std::max(m_due + m_interval, m_clock.now());
     if (onTimer)
         onTimer();
 }

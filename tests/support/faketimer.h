@@ -16,7 +16,8 @@ public:
     qint64 now() const { return m_now; }
     // Moves time forward by ms, firing every tick that falls due on the way.
     void advance(qint64 ms);
-    // Time spent inside a handler (a slow launch): moves the clock without firing anything.
+    // Time spent inside a handler (a slow launch): moves the clock without firing anything. A
+    // tick that falls due meanwhile comes when the handler returns.
     void spend(qint64 ms) { m_now += ms; }
 
 private:
