@@ -2,7 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/profile.h"
-#include "storage/taskfile.h"
+#include "storage/delay.h"
 #include "storage/taskfolder.h"
 #include "storage/textcodec.h"
 

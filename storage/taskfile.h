@@ -22,8 +22,3 @@ void LoadTaskText(const QByteArray &path, QByteArray &text);
 
 // Replaces the file with text followed by CR LF.
 void SaveTaskText(const QByteArray &path, const QByteArray &text);
-
-// The delay rules on one token (at most 32 bytes, each above 0x20): optional sign and decimal
-// digits, or hexadecimal digits behind "$", "x", "X", "0x" or "0X". Returns false when the token
-// is not a number of 32 bits.
-bool parseDelayToken(QByteArrayView token, qint32 &value);

@@ -1,10 +1,11 @@
 #include "storage/textcodec.h"
 
+#include "platform/codepage.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
 #include <cstring>
-#include <iconv.h>
 #include <optional>
 
 // GB18030 goes through the C library's iconv rather than QStringConverter: Qt's ICU-backed
@@ -40,38 +41,12 @@ const char *utf16Name()
     return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
 }
 
-class Iconv
-{
-public:
-    Iconv(const char *to, const char *from)
-        : m_cd(::iconv_open(to, from))
-    { }
-    ~Iconv()
-    {
-        if (isValid())
-            ::iconv_close(m_cd);
-    }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-
-    bool isValid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts as much as it can; false when it stopped in front of something it cannot convert.
-    bool convert(char *&in, size_t &inLeft, char *&out, size_t &outLeft)
-    {
-        return isValid() && ::iconv(m_cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
-    }
-
-private:
-    iconv_t m_cd;
-};
-
 QString decodeGb18030(QByteArrayView bytes)
 {
     // No character gives more UTF-16 units than it has bytes, and an escaped byte gives one, so
     // the text never outgrows the byte count.
     QString text(bytes.size(), Qt::Uninitialized);
-    Iconv converter(utf16Name(), "GB18030");
+    CodeConverter converter(utf16Name(), "GB18030");
     char *in = const_cast<char *>(bytes.data());
     size_t inLeft = static_cast<size_t>(bytes.size());
     char *const outStart = reinterpret_cast<char *>(text.data());
@@ -90,7 +65,7 @@ QString decodeGb18030(QByteArrayView bytes)
     return text;
 }
 
-void appendGb18030(QStringView run, Iconv &converter, QByteArray &bytes)
+void appendGb18030(QStringView run, CodeConverter &converter, QByteArray &bytes)
 {
     // Four bytes at most for each UTF-16 unit.
     const qsizetype start = bytes.size();
@@ -130,7 +105,7 @@ void appendUtf8(QStringView run, QStringEncoder &encoder, QByteArray &bytes)
 void appendEscaped(QStringView text, bool gb18030Text, bool crlf, QByteArray &bytes)
 {
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    std::optional<Iconv> gb18030;
+    std::optional<CodeConverter> gb18030;
     if (gb18030Text)
         gb18030.emplace("GB18030", utf16Name());
 

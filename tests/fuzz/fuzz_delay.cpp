@@ -1,6 +1,7 @@
 // Any token: parseDelayToken agrees with a second, deliberately plain reading of the delay rules.
 
 #include "fuzzsupport.h"
+#include "storage/delay.h"
 #include "storage/taskfile.h"
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "fuzzsupport.h"
 #include "platform/error.h"
+#include "storage/delay.h"
 #include "storage/taskfile.h"
 
 #include <algorithm>

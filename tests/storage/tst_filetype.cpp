@@ -1,5 +1,6 @@
 #include "platform/association.h"
 #include "platform/error.h"
+#include "support/files.h"
 #include "storage/filetype.h"
 #include "support/processes.h"
 
@@ -63,15 +64,6 @@ QMap<QString, Stamp> stampsBelow(const QString &folder)
     return stamps;
 }
 
-template<typename F> QString errorText(F f)
-{
-    try {
-        f();
-    } catch (const Error &error) {
-        return error.text();
-    }
-    return QString();
-}
 
 // Runs a desktop tool with our XDG folders, outside any desktop session, and returns its output.
 QByteArray runTool(const QString &program, const QStringList &arguments)

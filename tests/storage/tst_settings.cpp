@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "support/files.h"
 #include "storage/settings.h"
 #include "storage/taskfolder.h"
 
@@ -39,16 +40,6 @@ qint32 field(const Settings &settings, const QString &key)
     qFatal("no such key");
 }
 
-// The text of the Error that f throws, or an empty string.
-template<typename F> QString errorText(F f)
-{
-    try {
-        f();
-    } catch (const Error &error) {
-        return error.text();
-    }
-    return QString();
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "storage/delay.h"
 #include "storage/taskfile.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "support/fakedialogs.h"
+#include "support/files.h"
 #include "support/faketimer.h"
 
 #include <QByteArray>
@@ -38,5 +39,3 @@ struct FormRig
 // The program's folder (where tasks and settings live) in a test: the test binary's own folder,
 // which the test runner makes fresh for every run. Empties it of tasks and settings.
 QString cleanProgramFolder();
-void writeBytes(const QString &path, const QByteArray &bytes);
-QByteArray readBytes(const QString &path);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// A file's bytes, written whole or the test ends.
+void writeBytes(const QString &path, const QByteArray &bytes);
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray readBytes(const QString &path);
+// The text of the Error that call throws, or an empty text when it throws none.
+QString errorText(const std::function<void()> &call);
