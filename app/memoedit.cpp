@@ -47,6 +47,19 @@ QString normalizedBreaks(QString text)
     return text;
 }
 
+// Text typed with this key, or empty: no text with Ctrl or Alt held, and no control characters.
+QString typedText(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const QString text = event->text();
+    if (text.isEmpty() || (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return QString();
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return QString();
+    return text;
+}
+
 } // namespace
 
 // ---- Accessibility: an editable multi-line text ------------------------------------------
@@ -837,177 +850,199 @@ MemoEdit::Pos MemoEdit::posOfOffset(qsizetype offset) const
     return endPos();
 }
 
-// ---- Events -------------------------------------------------------------------------------
+// ---- Keys ---------------------------------------------------------------------------------
 
-static bool isMovementKey(int key)
+// One row of the key table: a key the editor takes and what it does with it. The same rows
+// decide which keys the editor claims ahead of the window's shortcuts and what those keys do,
+// so that no key is claimed and then dropped; a key that no row matches is the window's.
+struct MemoEdit::KeyBinding
 {
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
+    enum class Command {
+        SelectAll,
+        Copy,
+        Cut,
+        Paste,
+        Undo,
+        Redo,
+        NewLine,
+        Type,
+        Delete, // the selection, or from the caret to where step would take it
+        Scroll, // a line up or down; the caret stays
+        MoveCaret,
+        SelectTo,
+    };
+    // The key: the platform's binding `standard`, or else exactly `key` (the keypad and
+    // group-switch modifiers aside). A Type row takes any key that types text.
+    QKeySequence::StandardKey standard;
+    QKeyCombination key;
+    Command command;
+    Move step;
+
+    bool matches(const QKeyEvent *event) const
+    {
+        if (command == Command::Type)
+            return !typedText(event).isEmpty();
+        if (standard != QKeySequence::UnknownKey)
+            return event->matches(standard);
+        const Qt::KeyboardModifiers mods
+            = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+        return QKeyCombination(mods, Qt::Key(event->key())) == key;
+    }
+};
+
+// The first row that matches wins.
+const MemoEdit::KeyBinding *MemoEdit::keyBindingFor(const QKeyEvent *event)
+{
+    using enum KeyBinding::Command;
+    constexpr auto bound = [](QKeySequence::StandardKey standard, KeyBinding::Command command,
+                               Move step = Move::Left) {
+        return KeyBinding { standard, QKeyCombination(), command, step };
+    };
+    constexpr auto exactly
+        = [](QKeyCombination key, KeyBinding::Command command, Move step = Move::Left) {
+              return KeyBinding { QKeySequence::UnknownKey, key, command, step };
+          };
+    static constexpr KeyBinding table[] = {
+        bound(QKeySequence::SelectAll, SelectAll),
+        bound(QKeySequence::Copy, Copy),
+        bound(QKeySequence::Cut, Cut),
+        bound(QKeySequence::Paste, Paste),
+        bound(QKeySequence::Undo, Undo),
+        bound(QKeySequence::Redo, Redo),
+        exactly(Qt::ControlModifier | Qt::Key_Y, Redo),
+        bound(QKeySequence::DeleteStartOfWord, Delete, Move::WordLeft),
+        bound(QKeySequence::DeleteEndOfWord, Delete, Move::WordRight),
+        exactly(Qt::Key_Return, NewLine),
+        exactly(Qt::ShiftModifier | Qt::Key_Return, NewLine),
+        exactly(Qt::Key_Enter, NewLine),
+        exactly(Qt::ShiftModifier | Qt::Key_Enter, NewLine),
+        exactly(Qt::Key_Backspace, Delete, Move::Left),
+        exactly(Qt::ShiftModifier | Qt::Key_Backspace, Delete, Move::Left),
+        // Not QKeySequence::Delete: under X11 it also means Ctrl+D, which is the window's
+        // "delete task" command.
+        exactly(Qt::Key_Delete, Delete, Move::Right),
+        bound(QKeySequence::UnknownKey, Type), // any key that types text
+        exactly(Qt::ControlModifier | Qt::Key_Up, Scroll, Move::Up),
+        exactly(Qt::ControlModifier | Qt::Key_Down, Scroll, Move::Down),
+        bound(QKeySequence::MoveToNextChar, MoveCaret, Move::Right),
+        bound(QKeySequence::SelectNextChar, SelectTo, Move::Right),
+        bound(QKeySequence::MoveToPreviousChar, MoveCaret, Move::Left),
+        bound(QKeySequence::SelectPreviousChar, SelectTo, Move::Left),
+        bound(QKeySequence::MoveToNextWord, MoveCaret, Move::WordRight),
+        bound(QKeySequence::SelectNextWord, SelectTo, Move::WordRight),
+        bound(QKeySequence::MoveToPreviousWord, MoveCaret, Move::WordLeft),
+        bound(QKeySequence::SelectPreviousWord, SelectTo, Move::WordLeft),
+        bound(QKeySequence::MoveToNextLine, MoveCaret, Move::Down),
+        bound(QKeySequence::SelectNextLine, SelectTo, Move::Down),
+        bound(QKeySequence::MoveToPreviousLine, MoveCaret, Move::Up),
+        bound(QKeySequence::SelectPreviousLine, SelectTo, Move::Up),
+        bound(QKeySequence::MoveToNextPage, MoveCaret, Move::PageDown),
+        bound(QKeySequence::SelectNextPage, SelectTo, Move::PageDown),
+        bound(QKeySequence::MoveToPreviousPage, MoveCaret, Move::PageUp),
+        bound(QKeySequence::SelectPreviousPage, SelectTo, Move::PageUp),
+        bound(QKeySequence::MoveToStartOfLine, MoveCaret, Move::Home),
+        bound(QKeySequence::SelectStartOfLine, SelectTo, Move::Home),
+        bound(QKeySequence::MoveToEndOfLine, MoveCaret, Move::End),
+        bound(QKeySequence::SelectEndOfLine, SelectTo, Move::End),
+        bound(QKeySequence::MoveToStartOfDocument, MoveCaret, Move::DocumentStart),
+        bound(QKeySequence::SelectStartOfDocument, SelectTo, Move::DocumentStart),
+        bound(QKeySequence::MoveToEndOfDocument, MoveCaret, Move::DocumentEnd),
+        bound(QKeySequence::SelectEndOfDocument, SelectTo, Move::DocumentEnd),
+    };
+    for (const KeyBinding &binding : table)
+        if (binding.matches(event))
+            return &binding;
+    return nullptr;
+}
+
+void MemoEdit::runKey(const KeyBinding &binding, const QKeyEvent *event)
+{
+    using enum KeyBinding::Command;
+    switch (binding.command) {
+    case SelectAll:
+        selectAll();
+        break;
+    case Copy:
+        copy();
+        break;
+    case Cut:
+        cut();
+        break;
+    case Paste:
+        paste();
+        break;
+    case Undo:
+        undo();
+        break;
+    case Redo:
+        redo();
+        break;
+    case NewLine:
+        replaceSelection(QStringLiteral("\n"));
+        break;
+    case Type:
+        replaceSelection(typedText(event), true);
+        break;
+    case Delete:
+        if (hasSelection())
+            deleteSelection();
+        else
+            replaceRange(m_cursor, moved(m_cursor, binding.step), QString());
+        break;
+    case Scroll:
+        verticalScrollBar()->triggerAction(binding.step == Move::Up
+                ? QAbstractSlider::SliderSingleStepSub
+                : QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case MoveCaret:
+    case SelectTo:
+        stepCursor(binding.step, binding.command == SelectTo);
+        break;
     }
 }
 
-// Text typed with this key, or empty: no text with Ctrl or Alt held, and no control characters.
-static QString typedText(const QKeyEvent *event)
+void MemoEdit::stepCursor(Move step, bool select)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    const QString text = event->text();
-    if (text.isEmpty() || (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return QString();
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            return QString();
-    return text;
+    Pos target;
+    if (hasSelection() && !select && step == Move::Left)
+        target = selectionStart(); // an arrow first collapses the selection
+    else if (hasSelection() && !select && step == Move::Right)
+        target = selectionEnd();
+    else
+        target = moved(m_cursor, step);
+    const bool vertical
+        = step == Move::Up || step == Move::Down || step == Move::PageUp || step == Move::PageDown;
+    const int desiredX = vertical ? (m_desiredX >= 0 ? m_desiredX : cursorX(m_cursor)) : -1;
+    if (step == Move::PageUp || step == Move::PageDown) {
+        const int delta = step == Move::PageUp ? -visibleLines() : visibleLines();
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + delta);
+    }
+    moveCursor(target, select);
+    m_desiredX = desiredX;
 }
 
-// QKeySequence::Delete is left out on purpose: under X11 it also means Ctrl+D, which is the
-// window's "delete task" command.
-static bool isEditSequence(const QKeyEvent *event)
-{
-    static constexpr QKeySequence::StandardKey keys[] = { QKeySequence::SelectAll,
-        QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
-        QKeySequence::Redo, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord };
-    for (const QKeySequence::StandardKey key : keys)
-        if (event->matches(key))
-            return true;
-    return event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier;
-}
+// ---- Events -------------------------------------------------------------------------------
 
 bool MemoEdit::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Keys the editor uses itself win over the window's shortcuts: above all Enter, which
-        // would otherwise press the window's default button.
-        auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods
-            = key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-        const bool plain = !(mods & ~Qt::ShiftModifier);
-        const bool ours = isEditSequence(key) || !typedText(key).isEmpty()
-            || ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain)
-            || ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) && plain)
-            || (isMovementKey(key->key()) && !(mods & ~(Qt::ShiftModifier | Qt::ControlModifier)));
-        if (ours && isEnabled()) {
-            key->accept();
-            return true;
-        }
+    // Keys the editor uses itself win over the window's shortcuts: above all Enter, which would
+    // otherwise press the window's default button.
+    if (event->type() == QEvent::ShortcutOverride && isEnabled()
+        && keyBindingFor(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
     }
     return QAbstractScrollArea::event(event);
 }
 
 void MemoEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (!isEnabled()) {
+    const KeyBinding *binding = isEnabled() ? keyBindingFor(event) : nullptr;
+    if (!binding) {
         event->ignore();
         return;
     }
-    struct Binding
-    {
-        QKeySequence::StandardKey move;
-        QKeySequence::StandardKey select;
-        Move step;
-    };
-    static constexpr Binding moves[] = {
-        { QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Move::Right },
-        { QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Move::Left },
-        { QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Move::WordRight },
-        { QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Move::WordLeft },
-        { QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Move::Down },
-        { QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Move::Up },
-        { QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Move::PageDown },
-        { QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Move::PageUp },
-        { QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Move::Home },
-        { QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Move::End },
-        { QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
-            Move::DocumentStart },
-        { QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Move::DocumentEnd },
-    };
-
-    const int key = event->key();
-    const Qt::KeyboardModifiers mods
-        = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::Cut)) {
-        cut();
-    } else if (event->matches(QKeySequence::Paste)) {
-        paste();
-    } else if (event->matches(QKeySequence::Undo)) {
-        undo();
-    } else if (event->matches(QKeySequence::Redo)
-        || (key == Qt::Key_Y && mods == Qt::ControlModifier)) {
-        redo();
-    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        if (hasSelection())
-            deleteSelection();
-        else
-            replaceRange(wordStart(m_cursor), m_cursor, QString());
-    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        if (hasSelection())
-            deleteSelection();
-        else
-            replaceRange(m_cursor, wordEnd(m_cursor), QString());
-    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & ~Qt::ShiftModifier)) {
-        replaceSelection(QStringLiteral("\n"));
-    } else if (key == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
-        if (hasSelection())
-            deleteSelection();
-        else
-            replaceRange(moved(m_cursor, Move::Left), m_cursor, QString());
-    } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
-        if (hasSelection())
-            deleteSelection();
-        else
-            replaceRange(m_cursor, moved(m_cursor, Move::Right), QString());
-    } else if (const QString text = typedText(event); !text.isEmpty()) {
-        replaceSelection(text, true);
-    } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::ControlModifier) {
-        // Ctrl+Up and Ctrl+Down scroll by a line and leave the caret where it is.
-        verticalScrollBar()->triggerAction(key == Qt::Key_Up
-                ? QAbstractSlider::SliderSingleStepSub
-                : QAbstractSlider::SliderSingleStepAdd);
-    } else {
-        const Binding *binding = nullptr;
-        bool select = false;
-        for (const Binding &b : moves) {
-            if (event->matches(b.move) || event->matches(b.select)) {
-                binding = &b;
-                select = event->matches(b.select);
-                break;
-            }
-        }
-        if (!binding) {
-            event->ignore();
-            return;
-        }
-        Pos target;
-        if (hasSelection() && !select && binding->step == Move::Left)
-            target = selectionStart(); // an arrow first collapses the selection
-        else if (hasSelection() && !select && binding->step == Move::Right)
-            target = selectionEnd();
-        else
-            target = moved(m_cursor, binding->step);
-        const bool vertical = binding->step == Move::Up || binding->step == Move::Down
-            || binding->step == Move::PageUp || binding->step == Move::PageDown;
-        const int desiredX = vertical ? (m_desiredX >= 0 ? m_desiredX : cursorX(m_cursor)) : -1;
-        if (binding->step == Move::PageUp || binding->step == Move::PageDown) {
-            const int delta = binding->step == Move::PageUp ? -visibleLines() : visibleLines();
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + delta);
-        }
-        moveCursor(target, select);
-        m_desiredX = desiredX;
-    }
+    runKey(*binding, event);
     event->accept();
 }
 

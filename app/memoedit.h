@@ -121,6 +121,10 @@ private:
         DocumentStart,
         DocumentEnd
     };
+    struct KeyBinding;
+    static const KeyBinding *keyBindingFor(const QKeyEvent *event);
+    void runKey(const KeyBinding &binding, const QKeyEvent *event);
+    void stepCursor(Move step, bool select);
 
     // Text primitives; they neither record undo nor repaint.
     Pos insertAt(Pos at, QStringView text);
