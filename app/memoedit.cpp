@@ -1,7 +1,7 @@
 #include "app/memoedit.h"
+#include "app/memoeditaccessible.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -48,149 +48,6 @@ QString typedText(const QKeyEvent *event)
 }
 
 } // namespace
-
-// ---- Accessibility: an editable multi-line text ------------------------------------------
-
-class MemoEditAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface
-{
-public:
-    explicit MemoEditAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::EditableText)
-    { }
-
-    MemoEdit *memo() const { return static_cast<MemoEdit *>(widget()); }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        if (type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return memo()->toPlainText();
-        return QAccessibleWidget::text(t);
-    }
-
-    void setText(QAccessible::Text t, const QString &text) override
-    {
-        MemoEdit *m = memo();
-        if (t != QAccessible::Value) {
-            QAccessibleWidget::setText(t, text);
-            return;
-        }
-        if (m->isEnabled())
-            m->replace({}, m->m_text.endPos(), text, false);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.multiLine = true;
-        s.editable = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    // QAccessibleTextInterface
-    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !memo()->hasSelection())
-            return;
-        *startOffset = int(memo()->m_text.offsetOf(memo()->selectionStart()));
-        *endOffset = int(memo()->m_text.offsetOf(memo()->selectionEnd()));
-    }
-    int selectionCount() const override { return memo()->hasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        setSelection(0, startOffset, endOffset);
-    }
-    void removeSelection(int selectionIndex) override
-    {
-        if (selectionIndex == 0)
-            memo()->moveCursor(memo()->m_cursor, false);
-    }
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override
-    {
-        if (selectionIndex != 0)
-            return;
-        MemoEdit *m = memo();
-        m->moveCursor(m->m_text.posOfOffset(startOffset), false);
-        m->moveCursor(m->m_text.posOfOffset(endOffset), true);
-    }
-    int cursorPosition() const override { return int(memo()->m_text.offsetOf(memo()->m_cursor)); }
-    void setCursorPosition(int position) override
-    {
-        memo()->moveCursor(memo()->m_text.posOfOffset(position), false);
-    }
-    QString text(int startOffset, int endOffset) const override
-    {
-        const MemoText &t = memo()->m_text;
-        return t.textInRange(t.posOfOffset(startOffset), t.posOfOffset(endOffset));
-    }
-    int characterCount() const override
-    {
-        return int(memo()->m_text.offsetOf(memo()->m_text.endPos()));
-    }
-    QRect characterRect(int offset) const override
-    {
-        const MemoEdit *m = memo();
-        const MemoText::Pos pos = m->m_text.posOfOffset(offset);
-        const int x = m->cursorX(pos) + m->xOffset();
-        const MemoText::Pos next = m->m_text.clamped({ pos.line, pos.column + 1 });
-        const int width = std::max(1, m->cursorX(next) + m->xOffset() - x);
-        const int y = int(pos.line - m->firstVisibleLine()) * m->lineHeight();
-        const QRect rect(x, y, width, m->lineHeight());
-        return QRect(m->viewport()->mapToGlobal(rect.topLeft()), rect.size());
-    }
-    int offsetAtPoint(const QPoint &point) const override
-    {
-        const MemoEdit *m = memo();
-        return int(m->m_text.offsetOf(m->posAt(m->viewport()->mapFromGlobal(point))));
-    }
-    void scrollToSubstring(int startIndex, int endIndex) override
-    {
-        MemoEdit *m = memo();
-        m->moveCursor(m->m_text.posOfOffset(endIndex), false);
-        m->moveCursor(m->m_text.posOfOffset(startIndex), true);
-    }
-    QString attributes(int offset, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = offset;
-        return QString();
-    }
-
-    // QAccessibleEditableTextInterface
-    void deleteText(int startOffset, int endOffset) override
-    {
-        replaceText(startOffset, endOffset, QString());
-    }
-    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
-    void replaceText(int startOffset, int endOffset, const QString &text) override
-    {
-        MemoEdit *m = memo();
-        if (!m->isEnabled())
-            return;
-        m->replace(
-            m->m_text.posOfOffset(startOffset), m->m_text.posOfOffset(endOffset), text, false);
-    }
-};
-
-static QAccessibleInterface *memoEditAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1StringView("MemoEdit") && object && object->isWidgetType())
-        return new MemoEditAccessible(static_cast<QWidget *>(object));
-    return nullptr;
-}
-
-// ---- The editor ---------------------------------------------------------------------------
 
 MemoEdit::MemoEdit(QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -252,6 +109,11 @@ int MemoEdit::lineCount() const
 QString MemoEdit::line(int index) const
 {
     return index >= 0 && index < m_text.lineCount() ? m_text.lineCopy(index) : QString();
+}
+
+void MemoEdit::replaceRange(Pos from, Pos to, const QString &text)
+{
+    replace(from, to, text, false);
 }
 
 void MemoEdit::replace(Pos from, Pos to, const QString &text, bool typing)
@@ -496,11 +358,17 @@ int MemoEdit::cursorX(Pos pos) const
 
 QRect MemoEdit::cursorRect() const
 {
-    const int y = int(m_cursor.line - firstVisibleLine()) * lineHeight();
-    return QRect(cursorX(m_cursor) + xOffset(), y, caretWidth, lineHeight());
+    return cursorRect(m_cursor);
 }
 
-MemoEdit::Pos MemoEdit::posAt(const QPoint &point) const
+QRect MemoEdit::cursorRect(Pos at) const
+{
+    at = m_text.clamped(at);
+    const int y = int(at.line - firstVisibleLine()) * lineHeight();
+    return QRect(cursorX(at) + xOffset(), y, caretWidth, lineHeight());
+}
+
+MemoText::Pos MemoEdit::positionAt(const QPoint &point) const
 {
     const int y = point.y();
     qsizetype line = firstVisibleLine() + (y < 0 ? -1 - (-y - 1) / lineHeight() : y / lineHeight());
@@ -851,7 +719,7 @@ void MemoEdit::mousePressEvent(QMouseEvent *event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    const Pos pos = posAt(event->position().toPoint());
+    const Pos pos = positionAt(event->position().toPoint());
     m_mouseSelecting = true;
     m_wordSelecting = false;
     const bool extend = event->modifiers() & Qt::ShiftModifier;
@@ -866,7 +734,7 @@ void MemoEdit::mouseMoveEvent(QMouseEvent *event)
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
-    const Pos pos = posAt(event->position().toPoint());
+    const Pos pos = positionAt(event->position().toPoint());
     if (m_wordSelecting) {
         // After a double-click, dragging selects whole words.
         if (pos < m_wordAnchorStart) {
@@ -898,7 +766,7 @@ void MemoEdit::mouseDoubleClickEvent(QMouseEvent *event)
         QAbstractScrollArea::mouseDoubleClickEvent(event);
         return;
     }
-    const Pos pos = posAt(event->position().toPoint());
+    const Pos pos = positionAt(event->position().toPoint());
     std::tie(m_wordAnchorStart, m_wordAnchorEnd) = m_text.wordAt(pos);
     m_anchor = m_wordAnchorStart;
     moveCursor(m_wordAnchorEnd, true);

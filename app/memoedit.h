@@ -56,6 +56,21 @@ public:
     bool isUndoAvailable() const { return m_text.isUndoAvailable(); }
     bool isRedoAvailable() const { return m_text.isRedoAvailable(); }
 
+    // The editor in places of its text (MemoText::Pos), as assistive tools work with it.
+    // The text itself, to read: places, offsets and ranges.
+    const MemoText &document() const { return m_text; }
+    // Replaces [from, to) (in either order) by text as one undoable edit; the caret goes behind
+    // it.
+    void replaceRange(MemoText::Pos from, MemoText::Pos to, const QString &text);
+    // The ends of the selection in the order of the text; both are the caret when nothing is
+    // selected.
+    MemoText::Pos selectionStart() const { return std::min(m_cursor, m_anchor); }
+    MemoText::Pos selectionEnd() const { return std::max(m_cursor, m_anchor); }
+    // The caret's rectangle, were it at `at`, in viewport coordinates.
+    QRect cursorRect(MemoText::Pos at) const;
+    // The place nearest to a point in viewport coordinates.
+    MemoText::Pos positionAt(const QPoint &point) const;
+
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 public slots:
@@ -89,8 +104,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    friend class MemoEditAccessible;
-
     using Pos = MemoText::Pos;
     enum class Move {
         Left,
@@ -117,8 +130,6 @@ private:
     void replaceSelection(const QString &text, bool typing = false);
     void textEdited(const MemoText::Change &change);
 
-    Pos selectionStart() const { return std::min(m_cursor, m_anchor); }
-    Pos selectionEnd() const { return std::max(m_cursor, m_anchor); }
     void moveCursor(Pos pos, bool keepAnchor);
     Pos moved(Pos from, Move move) const;
 
@@ -126,7 +137,6 @@ private:
     int lineHeight() const;
     int visibleLines() const;
     int cursorX(Pos pos) const; // in content coordinates (no scrolling)
-    Pos posAt(const QPoint &viewportPoint) const;
     qsizetype firstVisibleLine() const;
     int xOffset() const; // content x to viewport x
     void ensureCursorVisible();
