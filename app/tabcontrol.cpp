@@ -233,23 +233,8 @@ void TabControl::ensureLayout() const
     m_layoutDirty = false;
     m_layoutSize = size();
 
-    // Rows fill from left to right in the order of the tabs; a tab wider than the control gets
-    // a row of its own and is cut to its width.
-    const int available = qMax(1, width());
     m_places.resize(m_tabs.size());
-    int row = 0;
-    int x = 0;
-    for (size_t i = 0; i < m_tabs.size(); ++i) {
-        const int w = qMin(m_tabs[i].hint.width(), available);
-        if (x > 0 && x + w > available) {
-            ++row;
-            x = 0;
-        }
-        m_places[i].row = row;
-        m_places[i].rect = QRect(x, 0, w, m_rowHeight);
-        x += w;
-    }
-    m_rowCount = row + 1;
+    m_rowCount = flowRows(qMax(1, width()), &m_places);
 
     // The row of the selected tab sits next to the page; the others keep their cyclic order
     // above it, as the rows of a card index that was turned.
@@ -267,19 +252,24 @@ void TabControl::ensureLayout() const
         m_page->setGeometry(m_pageRect);
 }
 
-int TabControl::rowsForWidth(int width) const
+// Rows fill from left to right in the order of the tabs; a tab wider than the control gets a row
+// of its own and is cut to its width. Answers the number of rows and, given places, puts each
+// tab's place there, every row at the top.
+int TabControl::flowRows(int width, std::vector<Place> *places) const
 {
-    int rows = 1;
+    int row = 0;
     int x = 0;
-    for (const Tab &tab : m_tabs) {
-        const int w = qMin(tab.hint.width(), width);
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
+        const int w = qMin(m_tabs[i].hint.width(), width);
         if (x > 0 && x + w > width) {
-            ++rows;
+            ++row;
             x = 0;
         }
+        if (places)
+            (*places)[i] = { QRect(x, 0, w, m_rowHeight), row };
         x += w;
     }
-    return rows;
+    return row + 1;
 }
 
 void TabControl::initFrameOption(QStyleOptionTabWidgetFrame *option) const
@@ -380,7 +370,7 @@ QSize TabControl::sizeHint() const
     const QSize page = m_page ? m_page->sizeHint().expandedTo(QSize(0, 0)) : QSize(200, 100);
     const QMargins frame = frameMargins();
     const int w = qMax(widest, page.width() + frame.left() + frame.right());
-    return QSize(w, rowsForWidth(w) * m_rowHeight + frame.top() + page.height() + frame.bottom());
+    return QSize(w, flowRows(w) * m_rowHeight + frame.top() + page.height() + frame.bottom());
 }
 
 QSize TabControl::minimumSizeHint() const

@@ -110,7 +110,7 @@ private:
     void measureTabs();
     void invalidateLayout();
     void ensureLayout() const;
-    int rowsForWidth(int width) const;
+    int flowRows(int width, std::vector<Place> *places = nullptr) const;
     void initStyleOption(QStyleOptionTab *option, int index) const;
     void initFrameOption(QStyleOptionTabWidgetFrame *option) const;
     QMargins frameMargins() const;
