@@ -1,7 +1,7 @@
 #include "app/memoedit.h"
+#include "app/memoeditaccessible.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,9 +15,9 @@
 #include <QStyleHints>
 #include <QTextLayout>
 #include <QTimerEvent>
-#include <algorithm>
 #include <array>
 #include <climits>
+#include <tuple>
 
 namespace {
 
@@ -25,19 +25,6 @@ constexpr int textMargin = 2; // between the frame and the text, in pixels
 constexpr int caretWidth = 1;
 constexpr int tabColumns = 8; // tab stops every eight average characters
 constexpr qsizetype measuredLongest = 8; // lines measured, by length, when a text arrives
-
-// Characters that make up a word for word moves and double-clicks; a run of Chinese is one
-// word, like a run of Latin letters.
-enum class CharClass { Space, Word, Other };
-
-CharClass classOf(QChar c)
-{
-    if (c.isSpace())
-        return CharClass::Space;
-    if (c.isLetterOrNumber() || c == u'_' || c.isMark())
-        return CharClass::Word;
-    return CharClass::Other;
-}
 
 // Pasted text may come with Windows or old Mac line breaks; both become '\n'.
 QString normalizedBreaks(QString text)
@@ -47,148 +34,20 @@ QString normalizedBreaks(QString text)
     return text;
 }
 
-} // namespace
-
-// ---- Accessibility: an editable multi-line text ------------------------------------------
-
-class MemoEditAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface
+// Text typed with this key, or empty: no text with Ctrl or Alt held, and no control characters.
+QString typedText(const QKeyEvent *event)
 {
-public:
-    explicit MemoEditAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::EditableText)
-    { }
-
-    MemoEdit *memo() const { return static_cast<MemoEdit *>(widget()); }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        if (type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return memo()->toPlainText();
-        return QAccessibleWidget::text(t);
-    }
-
-    void setText(QAccessible::Text t, const QString &text) override
-    {
-        MemoEdit *m = memo();
-        if (t != QAccessible::Value) {
-            QAccessibleWidget::setText(t, text);
-            return;
-        }
-        if (m->isEnabled())
-            m->replaceRange({}, m->endPos(), text);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.multiLine = true;
-        s.editable = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    // QAccessibleTextInterface
-    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !memo()->hasSelection())
-            return;
-        *startOffset = int(memo()->offsetOf(memo()->selectionStart()));
-        *endOffset = int(memo()->offsetOf(memo()->selectionEnd()));
-    }
-    int selectionCount() const override { return memo()->hasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        setSelection(0, startOffset, endOffset);
-    }
-    void removeSelection(int selectionIndex) override
-    {
-        if (selectionIndex == 0)
-            memo()->moveCursor(memo()->m_cursor, false);
-    }
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override
-    {
-        if (selectionIndex != 0)
-            return;
-        MemoEdit *m = memo();
-        m->moveCursor(m->posOfOffset(startOffset), false);
-        m->moveCursor(m->posOfOffset(endOffset), true);
-    }
-    int cursorPosition() const override { return int(memo()->offsetOf(memo()->m_cursor)); }
-    void setCursorPosition(int position) override
-    {
-        memo()->moveCursor(memo()->posOfOffset(position), false);
-    }
-    QString text(int startOffset, int endOffset) const override
-    {
-        const MemoEdit *m = memo();
-        return m->textInRange(m->posOfOffset(startOffset), m->posOfOffset(endOffset));
-    }
-    int characterCount() const override { return int(memo()->offsetOf(memo()->endPos())); }
-    QRect characterRect(int offset) const override
-    {
-        const MemoEdit *m = memo();
-        const MemoEdit::Pos pos = m->posOfOffset(offset);
-        const int x = m->cursorX(pos) + m->xOffset();
-        const MemoEdit::Pos next = m->clamped({ pos.line, pos.column + 1 });
-        const int width = std::max(1, m->cursorX(next) + m->xOffset() - x);
-        const int y = int(pos.line - m->firstVisibleLine()) * m->lineHeight();
-        const QRect rect(x, y, width, m->lineHeight());
-        return QRect(m->viewport()->mapToGlobal(rect.topLeft()), rect.size());
-    }
-    int offsetAtPoint(const QPoint &point) const override
-    {
-        const MemoEdit *m = memo();
-        return int(m->offsetOf(m->posAt(m->viewport()->mapFromGlobal(point))));
-    }
-    void scrollToSubstring(int startIndex, int endIndex) override
-    {
-        MemoEdit *m = memo();
-        m->moveCursor(m->posOfOffset(endIndex), false);
-        m->moveCursor(m->posOfOffset(startIndex), true);
-    }
-    QString attributes(int offset, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = offset;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const QString text = event->text();
+    if (text.isEmpty() || (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return QString();
-    }
-
-    // QAccessibleEditableTextInterface
-    void deleteText(int startOffset, int endOffset) override
-    {
-        replaceText(startOffset, endOffset, QString());
-    }
-    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
-    void replaceText(int startOffset, int endOffset, const QString &text) override
-    {
-        MemoEdit *m = memo();
-        if (!m->isEnabled())
-            return;
-        const MemoEdit::Pos from = m->posOfOffset(std::min(startOffset, endOffset));
-        const MemoEdit::Pos to = m->posOfOffset(std::max(startOffset, endOffset));
-        m->replaceRange(from, to, text);
-    }
-};
-
-static QAccessibleInterface *memoEditAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1StringView("MemoEdit") && object && object->isWidgetType())
-        return new MemoEditAccessible(static_cast<QWidget *>(object));
-    return nullptr;
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return QString();
+    return text;
 }
 
-// ---- The editor ---------------------------------------------------------------------------
+} // namespace
 
 MemoEdit::MemoEdit(QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -214,52 +73,17 @@ MemoEdit::~MemoEdit() = default;
 
 QString MemoEdit::toPlainText() const
 {
-    if (m_unedited)
-        return m_base;
-    qsizetype size = m_lines.size() - 1;
-    for (const QString &line : m_lines)
-        size += line.size();
-    QString text;
-    text.reserve(size);
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (i)
-            text.append(u'\n');
-        text.append(m_lines.at(i));
-    }
-    return text;
+    return m_text.text();
 }
 
-// The lines start out as raw views into one copy of the text, which costs no allocation per
-// line; a line gets its own buffer when it is edited (QString detaches from raw data).
 void MemoEdit::setPlainText(const QString &text)
 {
-    // A raw-data string of the caller's (no buffer of its own, so no capacity) could go away:
-    // keep a copy of our own.
-    QString base = text.capacity() ? text : QString(text.constData(), text.size());
-    const QStringView view(base);
-    QList<QString> lines;
-    lines.reserve(view.count(u'\n') + 1);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = view.indexOf(u'\n', start);
-        if (end < 0) {
-            lines.append(QString::fromRawData(view.data() + start, view.size() - start));
-            break;
-        }
-        lines.append(QString::fromRawData(view.data() + start, end - start));
-        start = end + 1;
-    }
-    m_lines = std::move(lines); // before the old base goes
-    m_base = std::move(base);
-    m_unedited = true;
+    m_text.setText(text);
     m_cursor = m_anchor = Pos();
     m_desiredX = -1;
-    m_undo.clear();
-    m_redo.clear();
-    m_typingOpen = false;
     m_preedit.clear();
     m_maxLineWidth = 0;
-    measureLongestLines(0, m_lines.size());
+    measureLongestLines(0, m_text.lineCount());
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     updateScrollBars();
@@ -277,161 +101,54 @@ void MemoEdit::clear()
     setPlainText(QString());
 }
 
-// A line never leaves the editor as a raw view into m_base, which a new text replaces.
-QString MemoEdit::lineCopy(qsizetype index) const
-{
-    return QStringView(m_lines.at(index)).toString();
-}
-
 int MemoEdit::lineCount() const
 {
-    const qsizetype lines = m_lines.size() - (m_lines.constLast().isEmpty() ? 1 : 0);
-    return int(lines);
+    return int(m_text.lineCount() - (m_text.endPos().column == 0 ? 1 : 0));
 }
 
 QString MemoEdit::line(int index) const
 {
-    return index >= 0 && index < m_lines.size() ? lineCopy(index) : QString();
+    return index >= 0 && index < m_text.lineCount() ? m_text.lineCopy(index) : QString();
 }
 
-MemoEdit::Pos MemoEdit::endOf(Pos at, QStringView text)
+void MemoEdit::replaceRange(Pos from, Pos to, const QString &text)
 {
-    const qsizetype breaks = text.count(u'\n');
-    if (!breaks)
-        return { at.line, at.column + text.size() };
-    return { at.line + breaks, text.size() - text.lastIndexOf(u'\n') - 1 };
+    replace(from, to, text, false);
 }
 
-MemoEdit::Pos MemoEdit::insertAt(Pos at, QStringView text)
+void MemoEdit::replace(Pos from, Pos to, const QString &text, bool typing)
 {
-    m_unedited = false;
-    qsizetype breakAt = text.indexOf(u'\n');
-    if (breakAt < 0) {
-        m_lines[at.line].insert(at.column, text);
-        return { at.line, at.column + text.size() };
-    }
-    QString &first = m_lines[at.line];
-    const QString tail = first.mid(at.column);
-    first.truncate(at.column);
-    first.append(text.left(breakAt));
-
-    QList<QString> added;
-    added.reserve(text.count(u'\n'));
-    qsizetype start = breakAt + 1;
-    for (;;) {
-        breakAt = text.indexOf(u'\n', start);
-        if (breakAt < 0) {
-            added.append(text.mid(start).toString());
-            break;
-        }
-        added.append(text.mid(start, breakAt - start).toString());
-        start = breakAt + 1;
-    }
-    const Pos end { at.line + added.size(), added.constLast().size() };
-    added.last().append(tail);
-    m_lines.insert(at.line + 1, added.size(), QString());
-    for (qsizetype i = 0; i < added.size(); ++i)
-        m_lines[at.line + 1 + i] = std::move(added[i]);
-    return end;
-}
-
-QString MemoEdit::textInRange(Pos from, Pos to) const
-{
-    from = clamped(from);
-    to = clamped(to);
-    if (to < from)
-        std::swap(from, to);
-    if (from.line == to.line)
-        return QStringView(m_lines.at(from.line))
-            .mid(from.column, to.column - from.column)
-            .toString();
-    qsizetype size = m_lines.at(from.line).size() - from.column + to.column;
-    for (qsizetype i = from.line + 1; i <= to.line; ++i)
-        size += (i < to.line ? m_lines.at(i).size() : 0) + 1;
-    QString text;
-    text.reserve(size);
-    text.append(QStringView(m_lines.at(from.line)).mid(from.column));
-    for (qsizetype i = from.line + 1; i < to.line; ++i) {
-        text.append(u'\n');
-        text.append(m_lines.at(i));
-    }
-    text.append(u'\n');
-    text.append(QStringView(m_lines.at(to.line)).left(to.column));
-    return text;
-}
-
-QString MemoEdit::removeRange(Pos from, Pos to)
-{
-    m_unedited = false;
-    const QString removed = textInRange(from, to);
-    if (from.line == to.line) {
-        m_lines[from.line].remove(from.column, to.column - from.column);
-    } else {
-        QString &first = m_lines[from.line];
-        first.truncate(from.column);
-        first.append(QStringView(m_lines.at(to.line)).mid(to.column));
-        m_lines.remove(from.line + 1, to.line - from.line);
-    }
-    return removed;
-}
-
-void MemoEdit::replaceRange(Pos from, Pos to, const QString &text, bool typing)
-{
-    from = clamped(from);
-    to = clamped(to);
-    if (to < from)
-        std::swap(from, to);
-    if (from == to && text.isEmpty())
-        return;
-    Edit edit;
-    edit.at = from;
-    edit.cursorBefore = m_cursor;
-    edit.anchorBefore = m_anchor;
-    edit.typing = typing && from == to && !text.contains(u'\n');
-    edit.removed = removeRange(from, to);
-    const Pos end = insertAt(from, text);
-    edit.inserted = text;
-
-    Edit *last = m_undo.empty() ? nullptr : &m_undo.back();
-    if (edit.typing && m_typingOpen && last && last->typing
-        && endOf(last->at, last->inserted) == from) {
-        last->inserted += text;
-    } else {
-        m_undo.push_back(edit);
-    }
-    m_redo.clear();
-    m_typingOpen = edit.typing;
-
-    m_cursor = m_anchor = end;
-    m_desiredX = -1;
-    textEdited(from, edit.removed, edit.inserted, from.line, end.line - from.line + 1);
+    if (const auto change = m_text.replace(from, to, text, { m_cursor, m_anchor }, typing))
+        textEdited(*change);
 }
 
 void MemoEdit::replaceSelection(const QString &text, bool typing)
 {
-    replaceRange(selectionStart(), selectionEnd(), text, typing);
+    replace(selectionStart(), selectionEnd(), text, typing);
 }
 
-// What every change of the text does afterwards: the lines it touched may widen the text, the
-// caret stays in view and the change is announced.
-void MemoEdit::textEdited(Pos from, const QString &removed, const QString &inserted,
-    qsizetype firstLine, qsizetype lineCount)
+// What every change of the text does afterwards: the caret goes where the change says, the
+// lines it touched may widen the text, the caret stays in view and the change is announced.
+void MemoEdit::textEdited(const MemoText::Change &change)
 {
-    measureLongestLines(firstLine, lineCount);
+    m_cursor = change.selection.cursor;
+    m_anchor = change.selection.anchor;
+    m_desiredX = -1;
+    measureLongestLines(change.at.line, change.end.line - change.at.line + 1);
     updateScrollBars();
     ensureCursorVisible();
     restartCaret();
     viewport()->update();
     if (QAccessible::isActive()) {
-        const int offset = int(offsetOf(from));
-        if (removed.isEmpty()) {
-            QAccessibleTextInsertEvent event(this, offset, inserted);
+        const int offset = int(m_text.offsetOf(change.at));
+        if (change.removed.isEmpty()) {
+            QAccessibleTextInsertEvent event(this, offset, change.inserted);
             QAccessible::updateAccessibility(&event);
-        } else if (inserted.isEmpty()) {
-            QAccessibleTextRemoveEvent event(this, offset, removed);
+        } else if (change.inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent event(this, offset, change.removed);
             QAccessible::updateAccessibility(&event);
         } else {
-            QAccessibleTextUpdateEvent event(this, offset, removed, inserted);
+            QAccessibleTextUpdateEvent event(this, offset, change.removed, change.inserted);
             QAccessible::updateAccessibility(&event);
         }
         notifyCursor();
@@ -451,13 +168,13 @@ bool MemoEdit::hasSelection() const
 
 QString MemoEdit::selectedText() const
 {
-    return textInRange(selectionStart(), selectionEnd());
+    return m_text.textInRange(selectionStart(), selectionEnd());
 }
 
 void MemoEdit::selectAll()
 {
     m_anchor = Pos();
-    moveCursor(endPos(), true);
+    moveCursor(m_text.endPos(), true);
 }
 
 void MemoEdit::copy() const
@@ -491,54 +208,17 @@ void MemoEdit::deleteSelection()
 
 void MemoEdit::undo()
 {
-    if (m_undo.empty())
-        return;
-    Edit edit = std::move(m_undo.back());
-    m_undo.pop_back();
-    removeRange(edit.at, endOf(edit.at, edit.inserted));
-    const Pos end = insertAt(edit.at, edit.removed);
-    m_cursor = clamped(edit.cursorBefore);
-    m_anchor = clamped(edit.anchorBefore);
-    m_desiredX = -1;
-    m_typingOpen = false;
-    const Pos at = edit.at;
-    const QString removed = edit.inserted;
-    const QString inserted = edit.removed;
-    m_redo.push_back(std::move(edit));
-    textEdited(at, removed, inserted, at.line, end.line - at.line + 1);
+    if (const auto change = m_text.undo())
+        textEdited(*change);
 }
 
 void MemoEdit::redo()
 {
-    if (m_redo.empty())
-        return;
-    Edit edit = std::move(m_redo.back());
-    m_redo.pop_back();
-    removeRange(edit.at, endOf(edit.at, edit.removed));
-    const Pos end = insertAt(edit.at, edit.inserted);
-    m_cursor = m_anchor = end;
-    m_desiredX = -1;
-    m_typingOpen = false;
-    const Pos at = edit.at;
-    const QString removed = edit.removed;
-    const QString inserted = edit.inserted;
-    m_undo.push_back(std::move(edit));
-    textEdited(at, removed, inserted, at.line, end.line - at.line + 1);
+    if (const auto change = m_text.redo())
+        textEdited(*change);
 }
 
 // ---- Caret and selection ------------------------------------------------------------------
-
-MemoEdit::Pos MemoEdit::clamped(Pos pos) const
-{
-    pos.line = std::clamp<qsizetype>(pos.line, 0, m_lines.size() - 1);
-    pos.column = std::clamp<qsizetype>(pos.column, 0, m_lines.at(pos.line).size());
-    return pos;
-}
-
-MemoEdit::Pos MemoEdit::endPos() const
-{
-    return { m_lines.size() - 1, m_lines.constLast().size() };
-}
 
 QPoint MemoEdit::cursorPosition() const
 {
@@ -547,22 +227,22 @@ QPoint MemoEdit::cursorPosition() const
 
 void MemoEdit::setCursorPosition(int line, int column, bool keepAnchor)
 {
-    moveCursor(clamped({ line, column }), keepAnchor);
+    moveCursor({ line, column }, keepAnchor);
 }
 
 void MemoEdit::moveCursorToEnd()
 {
-    moveCursor(endPos(), false);
+    moveCursor(m_text.endPos(), false);
 }
 
 void MemoEdit::moveCursor(Pos pos, bool keepAnchor)
 {
-    pos = clamped(pos);
+    pos = m_text.clamped(pos);
     const bool hadSelection = hasSelection();
     m_cursor = pos;
     if (!keepAnchor)
         m_anchor = pos;
-    m_typingOpen = false;
+    m_text.endTyping();
     ensureCursorVisible();
     restartCaret();
     viewport()->update();
@@ -570,7 +250,7 @@ void MemoEdit::moveCursor(Pos pos, bool keepAnchor)
         notifyCursor();
         if (hadSelection || hasSelection()) {
             QAccessibleTextSelectionEvent event(
-                this, int(offsetOf(selectionStart())), int(offsetOf(selectionEnd())));
+                this, int(m_text.offsetOf(selectionStart())), int(m_text.offsetOf(selectionEnd())));
             QAccessible::updateAccessibility(&event);
         }
     }
@@ -578,39 +258,8 @@ void MemoEdit::moveCursor(Pos pos, bool keepAnchor)
 
 void MemoEdit::notifyCursor()
 {
-    QAccessibleTextCursorEvent event(this, int(offsetOf(m_cursor)));
+    QAccessibleTextCursorEvent event(this, int(m_text.offsetOf(m_cursor)));
     QAccessible::updateAccessibility(&event);
-}
-
-MemoEdit::Pos MemoEdit::wordEnd(Pos from) const
-{
-    const QString &text = m_lines.at(from.line);
-    if (from.column >= text.size())
-        return from.line + 1 < m_lines.size() ? Pos { from.line + 1, 0 } : from;
-    qsizetype i = from.column;
-    const CharClass cls = classOf(text.at(i));
-    if (cls != CharClass::Space)
-        while (i < text.size() && classOf(text.at(i)) == cls)
-            ++i;
-    while (i < text.size() && classOf(text.at(i)) == CharClass::Space)
-        ++i;
-    return { from.line, i };
-}
-
-MemoEdit::Pos MemoEdit::wordStart(Pos from) const
-{
-    const QString &text = m_lines.at(from.line);
-    if (from.column == 0)
-        return from.line > 0 ? Pos { from.line - 1, m_lines.at(from.line - 1).size() } : from;
-    qsizetype i = from.column;
-    while (i > 0 && classOf(text.at(i - 1)) == CharClass::Space)
-        --i;
-    if (i > 0) {
-        const CharClass cls = classOf(text.at(i - 1));
-        while (i > 0 && classOf(text.at(i - 1)) == cls)
-            --i;
-    }
-    return { from.line, i };
 }
 
 MemoEdit::Pos MemoEdit::moved(Pos from, Move move) const
@@ -620,29 +269,15 @@ MemoEdit::Pos MemoEdit::moved(Pos from, Move move) const
         layoutLine(layout, line, false);
         return qsizetype(layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters));
     };
-    const QString &text = m_lines.at(from.line);
     switch (move) {
     case Move::Left:
-        if (from.column > 0) {
-            // Step over a whole surrogate pair.
-            qsizetype c = from.column - 1;
-            if (c > 0 && text.at(c).isLowSurrogate() && text.at(c - 1).isHighSurrogate())
-                --c;
-            return { from.line, c };
-        }
-        return from.line > 0 ? Pos { from.line - 1, m_lines.at(from.line - 1).size() } : from;
+        return m_text.previousChar(from);
     case Move::Right:
-        if (from.column < text.size()) {
-            qsizetype c = from.column + 1;
-            if (c < text.size() && text.at(c).isLowSurrogate() && text.at(c - 1).isHighSurrogate())
-                ++c;
-            return { from.line, c };
-        }
-        return from.line + 1 < m_lines.size() ? Pos { from.line + 1, 0 } : from;
+        return m_text.nextChar(from);
     case Move::WordLeft:
-        return wordStart(from);
+        return m_text.wordStart(from);
     case Move::WordRight:
-        return wordEnd(from);
+        return m_text.wordEnd(from);
     case Move::Up:
     case Move::Down:
     case Move::PageUp:
@@ -650,18 +285,18 @@ MemoEdit::Pos MemoEdit::moved(Pos from, Move move) const
         const qsizetype step = (move == Move::Up || move == Move::Down) ? 1 : visibleLines();
         const qsizetype line = std::clamp<qsizetype>(
             from.line + ((move == Move::Up || move == Move::PageUp) ? -step : step), 0,
-            m_lines.size() - 1);
+            m_text.lineCount() - 1);
         const int x = m_desiredX >= 0 ? m_desiredX : cursorX(from);
         return { line, column(line, x) };
     }
     case Move::Home:
         return { from.line, 0 };
     case Move::End:
-        return { from.line, text.size() };
+        return { from.line, m_text.line(from.line).size() };
     case Move::DocumentStart:
         return Pos();
     case Move::DocumentEnd:
-        return endPos();
+        return m_text.endPos();
     }
     return from;
 }
@@ -675,14 +310,14 @@ void MemoEdit::layoutLine(QTextLayout &layout, qsizetype line, bool withPreedit)
     option.setTextDirection(Qt::LeftToRight);
     option.setTabStopDistance(fontMetrics().averageCharWidth() * tabColumns);
     if (withPreedit) {
-        QString text = m_lines.at(line);
+        QString text = m_text.line(line);
         text.insert(m_cursor.column, m_preedit);
         layout.setText(text);
         QTextCharFormat underline;
         underline.setFontUnderline(true);
         layout.setFormats({ { int(m_cursor.column), int(m_preedit.size()), underline } });
     } else {
-        layout.setText(m_lines.at(line));
+        layout.setText(m_text.line(line));
     }
     layout.setFont(font());
     layout.setTextOption(option);
@@ -723,20 +358,26 @@ int MemoEdit::cursorX(Pos pos) const
 
 QRect MemoEdit::cursorRect() const
 {
-    const int y = int(m_cursor.line - firstVisibleLine()) * lineHeight();
-    return QRect(cursorX(m_cursor) + xOffset(), y, caretWidth, lineHeight());
+    return cursorRect(m_cursor);
 }
 
-MemoEdit::Pos MemoEdit::posAt(const QPoint &point) const
+QRect MemoEdit::cursorRect(Pos at) const
+{
+    at = m_text.clamped(at);
+    const int y = int(at.line - firstVisibleLine()) * lineHeight();
+    return QRect(cursorX(at) + xOffset(), y, caretWidth, lineHeight());
+}
+
+MemoText::Pos MemoEdit::positionAt(const QPoint &point) const
 {
     const int y = point.y();
     qsizetype line = firstVisibleLine() + (y < 0 ? -1 - (-y - 1) / lineHeight() : y / lineHeight());
-    line = std::clamp<qsizetype>(line, 0, m_lines.size() - 1);
+    line = std::clamp<qsizetype>(line, 0, m_text.lineCount() - 1);
     QTextLayout layout;
     layoutLine(layout, line, false);
     const int column
         = layout.lineAt(0).xToCursor(point.x() - xOffset(), QTextLine::CursorBetweenCharacters);
-    return clamped({ line, column });
+    return m_text.clamped({ line, column });
 }
 
 void MemoEdit::ensureCursorVisible()
@@ -768,7 +409,7 @@ void MemoEdit::updateScrollBars()
     m_scrollBarsPending = false;
     const int lines = visibleLines();
     QScrollBar *vertical = verticalScrollBar();
-    vertical->setRange(0, std::max(0, int(m_lines.size()) - lines));
+    vertical->setRange(0, std::max(0, int(m_text.lineCount()) - lines));
     vertical->setPageStep(lines);
     vertical->setSingleStep(1);
 
@@ -786,9 +427,9 @@ void MemoEdit::measureLongestLines(qsizetype first, qsizetype count)
 {
     std::array<std::pair<qsizetype, qsizetype>, measuredLongest> longest {}; // (length, line)
     longest.fill({ -1, -1 });
-    const qsizetype end = std::min(first + count, m_lines.size());
+    const qsizetype end = std::min(first + count, m_text.lineCount());
     for (qsizetype i = first; i < end; ++i) {
-        const qsizetype length = m_lines.at(i).size();
+        const qsizetype length = m_text.line(i).size();
         if (length <= longest.back().first)
             continue;
         auto at = std::find_if(longest.begin(), longest.end(),
@@ -816,198 +457,199 @@ void MemoEdit::restartCaret()
         m_caretTimer.stop();
 }
 
-qsizetype MemoEdit::offsetOf(Pos pos) const
+// ---- Keys ---------------------------------------------------------------------------------
+
+// One row of the key table: a key the editor takes and what it does with it. The same rows
+// decide which keys the editor claims ahead of the window's shortcuts and what those keys do,
+// so that no key is claimed and then dropped; a key that no row matches is the window's.
+struct MemoEdit::KeyBinding
 {
-    pos = clamped(pos);
-    qsizetype offset = pos.column;
-    for (qsizetype i = 0; i < pos.line; ++i)
-        offset += m_lines.at(i).size() + 1;
-    return offset;
+    enum class Command {
+        SelectAll,
+        Copy,
+        Cut,
+        Paste,
+        Undo,
+        Redo,
+        NewLine,
+        Type,
+        Delete, // the selection, or from the caret to where step would take it
+        Scroll, // a line up or down; the caret stays
+        MoveCaret,
+        SelectTo,
+    };
+    // The key: the platform's binding `standard`, or else exactly `key` (the keypad and
+    // group-switch modifiers aside). A Type row takes any key that types text.
+    QKeySequence::StandardKey standard;
+    QKeyCombination key;
+    Command command;
+    Move step;
+
+    bool matches(const QKeyEvent *event) const
+    {
+        if (command == Command::Type)
+            return !typedText(event).isEmpty();
+        if (standard != QKeySequence::UnknownKey)
+            return event->matches(standard);
+        const Qt::KeyboardModifiers mods
+            = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+        return QKeyCombination(mods, Qt::Key(event->key())) == key;
+    }
+};
+
+// The first row that matches wins.
+const MemoEdit::KeyBinding *MemoEdit::keyBindingFor(const QKeyEvent *event)
+{
+    using enum KeyBinding::Command;
+    constexpr auto bound = [](QKeySequence::StandardKey standard, KeyBinding::Command command,
+                               Move step = Move::Left) {
+        return KeyBinding { standard, QKeyCombination(), command, step };
+    };
+    constexpr auto exactly
+        = [](QKeyCombination key, KeyBinding::Command command, Move step = Move::Left) {
+              return KeyBinding { QKeySequence::UnknownKey, key, command, step };
+          };
+    static constexpr KeyBinding table[] = {
+        bound(QKeySequence::SelectAll, SelectAll),
+        bound(QKeySequence::Copy, Copy),
+        bound(QKeySequence::Cut, Cut),
+        bound(QKeySequence::Paste, Paste),
+        bound(QKeySequence::Undo, Undo),
+        bound(QKeySequence::Redo, Redo),
+        exactly(Qt::ControlModifier | Qt::Key_Y, Redo),
+        bound(QKeySequence::DeleteStartOfWord, Delete, Move::WordLeft),
+        bound(QKeySequence::DeleteEndOfWord, Delete, Move::WordRight),
+        exactly(Qt::Key_Return, NewLine),
+        exactly(Qt::ShiftModifier | Qt::Key_Return, NewLine),
+        exactly(Qt::Key_Enter, NewLine),
+        exactly(Qt::ShiftModifier | Qt::Key_Enter, NewLine),
+        exactly(Qt::Key_Backspace, Delete, Move::Left),
+        exactly(Qt::ShiftModifier | Qt::Key_Backspace, Delete, Move::Left),
+        // Not QKeySequence::Delete: under X11 it also means Ctrl+D, which is the window's
+        // "delete task" command.
+        exactly(Qt::Key_Delete, Delete, Move::Right),
+        bound(QKeySequence::UnknownKey, Type), // any key that types text
+        exactly(Qt::ControlModifier | Qt::Key_Up, Scroll, Move::Up),
+        exactly(Qt::ControlModifier | Qt::Key_Down, Scroll, Move::Down),
+        bound(QKeySequence::MoveToNextChar, MoveCaret, Move::Right),
+        bound(QKeySequence::SelectNextChar, SelectTo, Move::Right),
+        bound(QKeySequence::MoveToPreviousChar, MoveCaret, Move::Left),
+        bound(QKeySequence::SelectPreviousChar, SelectTo, Move::Left),
+        bound(QKeySequence::MoveToNextWord, MoveCaret, Move::WordRight),
+        bound(QKeySequence::SelectNextWord, SelectTo, Move::WordRight),
+        bound(QKeySequence::MoveToPreviousWord, MoveCaret, Move::WordLeft),
+        bound(QKeySequence::SelectPreviousWord, SelectTo, Move::WordLeft),
+        bound(QKeySequence::MoveToNextLine, MoveCaret, Move::Down),
+        bound(QKeySequence::SelectNextLine, SelectTo, Move::Down),
+        bound(QKeySequence::MoveToPreviousLine, MoveCaret, Move::Up),
+        bound(QKeySequence::SelectPreviousLine, SelectTo, Move::Up),
+        bound(QKeySequence::MoveToNextPage, MoveCaret, Move::PageDown),
+        bound(QKeySequence::SelectNextPage, SelectTo, Move::PageDown),
+        bound(QKeySequence::MoveToPreviousPage, MoveCaret, Move::PageUp),
+        bound(QKeySequence::SelectPreviousPage, SelectTo, Move::PageUp),
+        bound(QKeySequence::MoveToStartOfLine, MoveCaret, Move::Home),
+        bound(QKeySequence::SelectStartOfLine, SelectTo, Move::Home),
+        bound(QKeySequence::MoveToEndOfLine, MoveCaret, Move::End),
+        bound(QKeySequence::SelectEndOfLine, SelectTo, Move::End),
+        bound(QKeySequence::MoveToStartOfDocument, MoveCaret, Move::DocumentStart),
+        bound(QKeySequence::SelectStartOfDocument, SelectTo, Move::DocumentStart),
+        bound(QKeySequence::MoveToEndOfDocument, MoveCaret, Move::DocumentEnd),
+        bound(QKeySequence::SelectEndOfDocument, SelectTo, Move::DocumentEnd),
+    };
+    for (const KeyBinding &binding : table)
+        if (binding.matches(event))
+            return &binding;
+    return nullptr;
 }
 
-MemoEdit::Pos MemoEdit::posOfOffset(qsizetype offset) const
+void MemoEdit::runKey(const KeyBinding &binding, const QKeyEvent *event)
 {
-    offset = std::max<qsizetype>(0, offset);
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const qsizetype size = m_lines.at(i).size();
-        if (offset <= size)
-            return { i, offset };
-        offset -= size + 1;
+    using enum KeyBinding::Command;
+    switch (binding.command) {
+    case SelectAll:
+        selectAll();
+        break;
+    case Copy:
+        copy();
+        break;
+    case Cut:
+        cut();
+        break;
+    case Paste:
+        paste();
+        break;
+    case Undo:
+        undo();
+        break;
+    case Redo:
+        redo();
+        break;
+    case NewLine:
+        replaceSelection(QStringLiteral("\n"));
+        break;
+    case Type:
+        replaceSelection(typedText(event), true);
+        break;
+    case Delete:
+        if (hasSelection())
+            deleteSelection();
+        else
+            replace(m_cursor, moved(m_cursor, binding.step), QString(), false);
+        break;
+    case Scroll:
+        verticalScrollBar()->triggerAction(binding.step == Move::Up
+                ? QAbstractSlider::SliderSingleStepSub
+                : QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case MoveCaret:
+    case SelectTo:
+        stepCursor(binding.step, binding.command == SelectTo);
+        break;
     }
-    return endPos();
+}
+
+void MemoEdit::stepCursor(Move step, bool select)
+{
+    Pos target;
+    if (hasSelection() && !select && step == Move::Left)
+        target = selectionStart(); // an arrow first collapses the selection
+    else if (hasSelection() && !select && step == Move::Right)
+        target = selectionEnd();
+    else
+        target = moved(m_cursor, step);
+    const bool vertical
+        = step == Move::Up || step == Move::Down || step == Move::PageUp || step == Move::PageDown;
+    const int desiredX = vertical ? (m_desiredX >= 0 ? m_desiredX : cursorX(m_cursor)) : -1;
+    if (step == Move::PageUp || step == Move::PageDown) {
+        const int delta = step == Move::PageUp ? -visibleLines() : visibleLines();
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + delta);
+    }
+    moveCursor(target, select);
+    m_desiredX = desiredX;
 }
 
 // ---- Events -------------------------------------------------------------------------------
 
-static bool isMovementKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Text typed with this key, or empty: no text with Ctrl or Alt held, and no control characters.
-static QString typedText(const QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    const QString text = event->text();
-    if (text.isEmpty() || (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return QString();
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            return QString();
-    return text;
-}
-
-// QKeySequence::Delete is left out on purpose: under X11 it also means Ctrl+D, which is the
-// window's "delete task" command.
-static bool isEditSequence(const QKeyEvent *event)
-{
-    static constexpr QKeySequence::StandardKey keys[] = { QKeySequence::SelectAll,
-        QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
-        QKeySequence::Redo, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord };
-    for (const QKeySequence::StandardKey key : keys)
-        if (event->matches(key))
-            return true;
-    return event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier;
-}
-
 bool MemoEdit::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Keys the editor uses itself win over the window's shortcuts: above all Enter, which
-        // would otherwise press the window's default button.
-        auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods
-            = key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-        const bool plain = !(mods & ~Qt::ShiftModifier);
-        const bool ours = isEditSequence(key) || !typedText(key).isEmpty()
-            || ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain)
-            || ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) && plain)
-            || (isMovementKey(key->key()) && !(mods & ~(Qt::ShiftModifier | Qt::ControlModifier)));
-        if (ours && isEnabled()) {
-            key->accept();
-            return true;
-        }
+    // Keys the editor uses itself win over the window's shortcuts: above all Enter, which would
+    // otherwise press the window's default button.
+    if (event->type() == QEvent::ShortcutOverride && isEnabled()
+        && keyBindingFor(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
     }
     return QAbstractScrollArea::event(event);
 }
 
 void MemoEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (!isEnabled()) {
+    const KeyBinding *binding = isEnabled() ? keyBindingFor(event) : nullptr;
+    if (!binding) {
         event->ignore();
         return;
     }
-    struct Binding
-    {
-        QKeySequence::StandardKey move;
-        QKeySequence::StandardKey select;
-        Move step;
-    };
-    static constexpr Binding moves[] = {
-        { QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Move::Right },
-        { QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Move::Left },
-        { QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Move::WordRight },
-        { QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Move::WordLeft },
-        { QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Move::Down },
-        { QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Move::Up },
-        { QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Move::PageDown },
-        { QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Move::PageUp },
-        { QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Move::Home },
-        { QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Move::End },
-        { QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
-            Move::DocumentStart },
-        { QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Move::DocumentEnd },
-    };
-
-    const int key = event->key();
-    const Qt::KeyboardModifiers mods
-        = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::Cut)) {
-        cut();
-    } else if (event->matches(QKeySequence::Paste)) {
-        paste();
-    } else if (event->matches(QKeySequence::Undo)) {
-        undo();
-    } else if (event->matches(QKeySequence::Redo)
-        || (key == Qt::Key_Y && mods == Qt::ControlModifier)) {
-        redo();
-    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        if (hasSelection())
-            deleteSelection();
-        else
-            replaceRange(wordStart(m_cursor), m_cursor, QString());
-    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        if (hasSelection())
-            deleteSelection();
-        else
-            replaceRange(m_cursor, wordEnd(m_cursor), QString());
-    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & ~Qt::ShiftModifier)) {
-        replaceSelection(QStringLiteral("\n"));
-    } else if (key == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
-        if (hasSelection())
-            deleteSelection();
-        else
-            replaceRange(moved(m_cursor, Move::Left), m_cursor, QString());
-    } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
-        if (hasSelection())
-            deleteSelection();
-        else
-            replaceRange(m_cursor, moved(m_cursor, Move::Right), QString());
-    } else if (const QString text = typedText(event); !text.isEmpty()) {
-        replaceSelection(text, true);
-    } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::ControlModifier) {
-        // Ctrl+Up and Ctrl+Down scroll by a line and leave the caret where it is.
-        verticalScrollBar()->triggerAction(key == Qt::Key_Up
-                ? QAbstractSlider::SliderSingleStepSub
-                : QAbstractSlider::SliderSingleStepAdd);
-    } else {
-        const Binding *binding = nullptr;
-        bool select = false;
-        for (const Binding &b : moves) {
-            if (event->matches(b.move) || event->matches(b.select)) {
-                binding = &b;
-                select = event->matches(b.select);
-                break;
-            }
-        }
-        if (!binding) {
-            event->ignore();
-            return;
-        }
-        Pos target;
-        if (hasSelection() && !select && binding->step == Move::Left)
-            target = selectionStart(); // an arrow first collapses the selection
-        else if (hasSelection() && !select && binding->step == Move::Right)
-            target = selectionEnd();
-        else
-            target = moved(m_cursor, binding->step);
-        const bool vertical = binding->step == Move::Up || binding->step == Move::Down
-            || binding->step == Move::PageUp || binding->step == Move::PageDown;
-        const int desiredX = vertical ? (m_desiredX >= 0 ? m_desiredX : cursorX(m_cursor)) : -1;
-        if (binding->step == Move::PageUp || binding->step == Move::PageDown) {
-            const int delta = binding->step == Move::PageUp ? -visibleLines() : visibleLines();
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + delta);
-        }
-        moveCursor(target, select);
-        m_desiredX = desiredX;
-    }
+    runKey(*binding, event);
     event->accept();
 }
 
@@ -1021,11 +663,11 @@ void MemoEdit::inputMethodEvent(QInputMethodEvent *event)
     if (hasSelection() && (!commit.isEmpty() || !event->preeditString().isEmpty())) {
         replaceSelection(commit, true);
     } else if (!commit.isEmpty() || event->replacementLength() > 0) {
-        const qsizetype lineSize = m_lines.at(m_cursor.line).size();
+        const qsizetype lineSize = m_text.line(m_cursor.line).size();
         const qsizetype from
             = std::clamp<qsizetype>(m_cursor.column + event->replacementStart(), 0, lineSize);
         const qsizetype to = std::clamp<qsizetype>(from + event->replacementLength(), 0, lineSize);
-        replaceRange({ m_cursor.line, from }, { m_cursor.line, to }, commit, true);
+        replace({ m_cursor.line, from }, { m_cursor.line, to }, commit, true);
     }
     m_preedit = event->preeditString();
     m_preeditCursor = m_preedit.size();
@@ -1053,15 +695,15 @@ QVariant MemoEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImAnchorPosition:
         if (m_anchor.line == m_cursor.line)
             return int(m_anchor.column);
-        return m_anchor < m_cursor ? 0 : int(m_lines.at(m_cursor.line).size());
+        return m_anchor < m_cursor ? 0 : int(m_text.line(m_cursor.line).size());
     case Qt::ImSurroundingText:
-        return lineCopy(m_cursor.line);
+        return m_text.lineCopy(m_cursor.line);
     case Qt::ImCurrentSelection:
         return selectedText();
     case Qt::ImTextBeforeCursor:
-        return QStringView(m_lines.at(m_cursor.line)).left(m_cursor.column).toString();
+        return QStringView(m_text.line(m_cursor.line)).left(m_cursor.column).toString();
     case Qt::ImTextAfterCursor:
-        return QStringView(m_lines.at(m_cursor.line)).mid(m_cursor.column).toString();
+        return QStringView(m_text.line(m_cursor.line)).mid(m_cursor.column).toString();
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     case Qt::ImMaximumTextLength:
@@ -1077,7 +719,7 @@ void MemoEdit::mousePressEvent(QMouseEvent *event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    const Pos pos = posAt(event->position().toPoint());
+    const Pos pos = positionAt(event->position().toPoint());
     m_mouseSelecting = true;
     m_wordSelecting = false;
     const bool extend = event->modifiers() & Qt::ShiftModifier;
@@ -1092,7 +734,7 @@ void MemoEdit::mouseMoveEvent(QMouseEvent *event)
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
-    const Pos pos = posAt(event->position().toPoint());
+    const Pos pos = positionAt(event->position().toPoint());
     if (m_wordSelecting) {
         // After a double-click, dragging selects whole words.
         if (pos < m_wordAnchorStart) {
@@ -1124,23 +766,8 @@ void MemoEdit::mouseDoubleClickEvent(QMouseEvent *event)
         QAbstractScrollArea::mouseDoubleClickEvent(event);
         return;
     }
-    const Pos pos = posAt(event->position().toPoint());
-    const QString &text = m_lines.at(pos.line);
-    qsizetype start = pos.column;
-    qsizetype end = pos.column;
-    // The word under the pointer: the character right of the click, or left of it at the end.
-    const qsizetype probe = pos.column < text.size() ? pos.column : pos.column - 1;
-    if (probe >= 0) {
-        const CharClass cls = classOf(text.at(probe));
-        start = probe;
-        end = probe + 1;
-        while (start > 0 && classOf(text.at(start - 1)) == cls)
-            --start;
-        while (end < text.size() && classOf(text.at(end)) == cls)
-            ++end;
-    }
-    m_wordAnchorStart = { pos.line, start };
-    m_wordAnchorEnd = { pos.line, end };
+    const Pos pos = positionAt(event->position().toPoint());
+    std::tie(m_wordAnchorStart, m_wordAnchorEnd) = m_text.wordAt(pos);
     m_anchor = m_wordAnchorStart;
     moveCursor(m_wordAnchorEnd, true);
     m_mouseSelecting = true;
@@ -1166,7 +793,7 @@ QMenu *MemoEdit::createContextMenu()
     action->setEnabled(enabled && hasSelection());
     menu->addSeparator();
     action = menu->addAction(QStringLiteral("全选(&A)"), this, &MemoEdit::selectAll);
-    action->setEnabled(!(m_lines.size() == 1 && m_lines.constFirst().isEmpty()));
+    action->setEnabled(!m_text.isEmpty());
     return menu;
 }
 
@@ -1199,7 +826,7 @@ void MemoEdit::changeEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::FontChange:
         m_maxLineWidth = 0;
-        measureLongestLines(0, m_lines.size());
+        measureLongestLines(0, m_text.lineCount());
         updateScrollBars();
         viewport()->update();
         break;
@@ -1254,7 +881,7 @@ void MemoEdit::paintEvent(QPaintEvent *event)
     const qsizetype first = firstVisibleLine();
     const QRect area = event->rect();
     const qsizetype from = first + std::max(0, area.top()) / height;
-    const qsizetype to = std::min(m_lines.size() - 1, first + area.bottom() / height);
+    const qsizetype to = std::min(m_text.lineCount() - 1, first + area.bottom() / height);
     const int x = xOffset();
     const Pos selStart = selectionStart();
     const Pos selEnd = selectionEnd();
@@ -1275,7 +902,7 @@ void MemoEdit::paintEvent(QPaintEvent *event)
         const QPointF origin(x, top + ascent - textLine.ascent());
 
         QList<QTextLayout::FormatRange> selections;
-        const qsizetype size = m_lines.at(line).size();
+        const qsizetype size = m_text.line(line).size();
         if (selecting && selStart.line <= line && line <= selEnd.line) {
             const qsizetype start = selStart.line == line ? selStart.column : 0;
             const qsizetype end = selEnd.line == line ? selEnd.column : size;

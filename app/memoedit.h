@@ -1,20 +1,21 @@
 #pragma once
 
+#include "app/memotext.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
-#include <vector>
+#include <algorithm>
 
 class QMenu;
 class QTextLayout;
 
 // A multi-line plain-text editor in the manner of the classic Windows one: no word wrap, both
 // scroll bars, tab stops, a blinking caret, keyboard and mouse selection, the clipboard, undo
-// and a context menu. The text is kept as a list of lines and only the lines in view are laid
-// out, so a text of a million lines loads, saves and scrolls at once.
+// and a context menu. The text is kept as a list of lines (MemoText) and only the lines in view
+// are laid out, so a text of a million lines loads, saves and scrolls at once.
 //
 // Lines end at '\n' only; every other character, a lone '\r' among them, is part of its line.
 class MemoEdit : public QAbstractScrollArea
@@ -52,8 +53,23 @@ public:
     // Replaces the selection (or inserts at the caret) as one undoable edit.
     void insertPlainText(const QString &text);
 
-    bool isUndoAvailable() const { return !m_undo.empty(); }
-    bool isRedoAvailable() const { return !m_redo.empty(); }
+    bool isUndoAvailable() const { return m_text.isUndoAvailable(); }
+    bool isRedoAvailable() const { return m_text.isRedoAvailable(); }
+
+    // The editor in places of its text (MemoText::Pos), as assistive tools work with it.
+    // The text itself, to read: places, offsets and ranges.
+    const MemoText &document() const { return m_text; }
+    // Replaces [from, to) (in either order) by text as one undoable edit; the caret goes behind
+    // it.
+    void replaceRange(MemoText::Pos from, MemoText::Pos to, const QString &text);
+    // The ends of the selection in the order of the text; both are the caret when nothing is
+    // selected.
+    MemoText::Pos selectionStart() const { return std::min(m_cursor, m_anchor); }
+    MemoText::Pos selectionEnd() const { return std::max(m_cursor, m_anchor); }
+    // The caret's rectangle, were it at `at`, in viewport coordinates.
+    QRect cursorRect(MemoText::Pos at) const;
+    // The place nearest to a point in viewport coordinates.
+    MemoText::Pos positionAt(const QPoint &point) const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -88,25 +104,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    friend class MemoEditAccessible;
-
-    struct Pos
-    {
-        qsizetype line = 0;
-        qsizetype column = 0;
-        friend bool operator==(const Pos &, const Pos &) = default;
-        friend auto operator<=>(const Pos &, const Pos &) = default;
-    };
-    // One undoable change: at `at`, `removed` was replaced by `inserted`.
-    struct Edit
-    {
-        Pos at;
-        QString removed;
-        QString inserted;
-        Pos cursorBefore;
-        Pos anchorBefore;
-        bool typing = false; // consecutive typing merges into one edit
-    };
+    using Pos = MemoText::Pos;
     enum class Move {
         Left,
         Right,
@@ -121,34 +119,24 @@ private:
         DocumentStart,
         DocumentEnd
     };
-
-    // Text primitives; they neither record undo nor repaint.
-    Pos insertAt(Pos at, QStringView text);
-    QString removeRange(Pos from, Pos to);
-    QString textInRange(Pos from, Pos to) const;
-    static Pos endOf(Pos at, QStringView text);
+    struct KeyBinding;
+    static const KeyBinding *keyBindingFor(const QKeyEvent *event);
+    void runKey(const KeyBinding &binding, const QKeyEvent *event);
+    void stepCursor(Move step, bool select);
 
     // An edit made by the user or the program: replaces [from, to) by text, records it for
     // undo, moves the caret behind it and announces it.
-    void replaceRange(Pos from, Pos to, const QString &text, bool typing = false);
+    void replace(Pos from, Pos to, const QString &text, bool typing);
     void replaceSelection(const QString &text, bool typing = false);
-    void textEdited(Pos from, const QString &removed, const QString &inserted, qsizetype firstLine,
-        qsizetype lineCount);
+    void textEdited(const MemoText::Change &change);
 
-    Pos selectionStart() const { return std::min(m_cursor, m_anchor); }
-    Pos selectionEnd() const { return std::max(m_cursor, m_anchor); }
-    Pos clamped(Pos pos) const;
-    Pos endPos() const;
     void moveCursor(Pos pos, bool keepAnchor);
     Pos moved(Pos from, Move move) const;
-    Pos wordEnd(Pos from) const;
-    Pos wordStart(Pos from) const;
 
     void layoutLine(QTextLayout &layout, qsizetype line, bool withPreedit) const;
     int lineHeight() const;
     int visibleLines() const;
     int cursorX(Pos pos) const; // in content coordinates (no scrolling)
-    Pos posAt(const QPoint &viewportPoint) const;
     qsizetype firstVisibleLine() const;
     int xOffset() const; // content x to viewport x
     void ensureCursorVisible();
@@ -156,22 +144,12 @@ private:
     void measureLongestLines(qsizetype first, qsizetype count);
     void restartCaret();
     QMenu *createContextMenu();
-
-    qsizetype offsetOf(Pos pos) const;
-    Pos posOfOffset(qsizetype offset) const;
     void notifyCursor();
 
-    QString lineCopy(qsizetype index) const;
-
-    QString m_base; // the text as last set; unedited lines point into it
-    bool m_unedited = true; // the lines are still exactly m_base
-    QList<QString> m_lines { QString() };
+    MemoText m_text;
     Pos m_cursor;
     Pos m_anchor;
     int m_desiredX = -1; // kept while moving up and down
-    std::vector<Edit> m_undo;
-    std::vector<Edit> m_redo;
-    bool m_typingOpen = false; // the next typed text may join the last edit
     int m_maxLineWidth = 0; // of the lines measured so far
     bool m_scrollBarsPending = false;
     QString m_preedit;

@@ -1,9 +1,8 @@
 #include "app/tabcontrol.h"
+#include "app/tabcontrolaccessible.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCoreApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -14,229 +13,6 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <algorithm>
-
-namespace {
-
-// The caption as read aloud: "&x" is x, "&&" is a literal '&'.
-QString withoutMnemonic(const QString &caption)
-{
-    QString text;
-    text.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption.at(i) == u'&') {
-            ++i;
-            if (i == caption.size())
-                break;
-        }
-        text.append(caption.at(i));
-    }
-    return text;
-}
-
-} // namespace
-
-// ---- Accessibility: the control is a page tab list, each tab a page tab, the page a child too.
-
-class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface
-{
-public:
-    TabAccessible(TabControl *control, quint64 id)
-        : m_control(control)
-        , m_id(id)
-    { }
-
-    int index() const { return m_control ? m_control->indexOfId(m_id) : -1; }
-
-    bool isValid() const override { return index() >= 0; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        return m_control ? m_control->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface *focusChild() const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_control ? QAccessible::queryAccessibleInterface(m_control.data()) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-
-    QString text(QAccessible::Text t) const override
-    {
-        const int i = index();
-        if (i < 0)
-            return {};
-        const QString caption = m_control->tabText(i);
-        switch (t) {
-        case QAccessible::Name:
-            return withoutMnemonic(caption);
-        case QAccessible::Accelerator:
-            return QKeySequence::mnemonic(caption).toString(QKeySequence::NativeText);
-        default:
-            return {};
-        }
-    }
-    void setText(QAccessible::Text, const QString &) override { }
-
-    QRect rect() const override
-    {
-        const int i = index();
-        if (i < 0)
-            return {};
-        const QRect r = m_control->tabRect(i);
-        return QRect(m_control->mapToGlobal(r.topLeft()), r.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::PageTab; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        const int i = index();
-        if (i < 0) {
-            s.invalid = true;
-            return s;
-        }
-        s.selectable = true;
-        s.focusable = true;
-        if (i == m_control->currentIndex()) {
-            s.selected = true;
-            s.focused = m_control->hasFocus();
-        }
-        s.disabled = !m_control->isEnabled();
-        s.invisible = !m_control->isVisible();
-        return s;
-    }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ActionInterface)
-            return static_cast<QAccessibleActionInterface *>(this);
-        return nullptr;
-    }
-    QStringList actionNames() const override { return { pressAction() }; }
-    void doAction(const QString &name) override
-    {
-        if (name != pressAction() || !m_control || !m_control->isEnabled())
-            return;
-        // As an event of its own: the change handlers may throw, and their error belongs at
-        // the edge of an event, not in the assistive tool's request.
-        const QPointer<TabControl> control = m_control;
-        const quint64 id = m_id;
-        QMetaObject::invokeMethod(
-            control.data(),
-            [control, id] {
-                const int i = control->indexOfId(id);
-                if (i >= 0 && control->isEnabled())
-                    control->selectByUser(i);
-            },
-            Qt::QueuedConnection);
-    }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    QPointer<TabControl> m_control;
-    quint64 m_id;
-};
-
-class TabControlAccessible : public QAccessibleWidget
-{
-public:
-    explicit TabControlAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::PageTabList)
-    { }
-    ~TabControlAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_tabInterfaces))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    TabControl *control() const { return static_cast<TabControl *>(object()); }
-
-    int childCount() const override { return control()->count() + (control()->page() ? 1 : 0); }
-
-    QAccessibleInterface *child(int index) const override
-    {
-        TabControl *c = control();
-        if (index >= 0 && index < c->count())
-            return tabInterface(c->m_tabs[size_t(index)].id);
-        if (index == c->count() && c->page())
-            return QAccessible::queryAccessibleInterface(c->page());
-        return nullptr;
-    }
-
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        if (!child)
-            return -1;
-        if (child->role() == QAccessible::PageTab) {
-            if (const auto *tab = dynamic_cast<const TabAccessible *>(child))
-                return tab->parent() == this ? tab->index() : -1;
-            return -1;
-        }
-        if (child->object() && child->object() == control()->page())
-            return control()->count();
-        return -1;
-    }
-
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        TabControl *c = control();
-        const QPoint pos = c->mapFromGlobal(QPoint(x, y));
-        const int i = c->tabAt(pos);
-        if (i >= 0)
-            return child(i);
-        if (c->page() && c->page()->geometry().contains(pos))
-            return QAccessible::queryAccessibleInterface(c->page());
-        return nullptr;
-    }
-
-    QAccessibleInterface *focusChild() const override
-    {
-        TabControl *c = control();
-        if (c->hasFocus() && c->currentIndex() >= 0)
-            return child(c->currentIndex());
-        return QAccessibleWidget::focusChild();
-    }
-
-private:
-    QAccessibleInterface *tabInterface(quint64 tabId) const
-    {
-        const auto found = m_tabInterfaces.constFind(tabId);
-        if (found != m_tabInterfaces.cend())
-            return QAccessible::accessibleInterface(*found);
-        // Interfaces of removed tabs stay until this point; dropping them here keeps their
-        // number in proportion to the tabs there are.
-        if (m_tabInterfaces.size() > 2 * control()->count() + 8) {
-            for (auto it = m_tabInterfaces.begin(); it != m_tabInterfaces.end();) {
-                if (control()->indexOfId(it.key()) < 0) {
-                    QAccessible::deleteAccessibleInterface(it.value());
-                    it = m_tabInterfaces.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        auto *tab = new TabAccessible(control(), tabId);
-        m_tabInterfaces.insert(tabId, QAccessible::registerAccessibleInterface(tab));
-        return tab;
-    }
-
-    mutable QHash<quint64, QAccessible::Id> m_tabInterfaces;
-};
-
-namespace {
-
-QAccessibleInterface *tabControlAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("TabControl") && object && object->isWidgetType())
-        return new TabControlAccessible(static_cast<QWidget *>(object));
-    return nullptr;
-}
-
-} // namespace
-
-// ---- The control
 
 TabControl::TabControl(QWidget *parent)
     : QWidget(parent)
@@ -401,7 +177,12 @@ int TabControl::rowCount() const
     return m_rowCount;
 }
 
-int TabControl::indexOfId(quint64 id) const
+quint64 TabControl::tabId(int index) const
+{
+    return index >= 0 && index < count() ? m_tabs[size_t(index)].id : 0;
+}
+
+int TabControl::indexOfTab(quint64 id) const
 {
     const auto found = std::lower_bound(
         m_tabs.begin(), m_tabs.end(), id, [](const Tab &tab, quint64 key) { return tab.id < key; });
@@ -452,23 +233,8 @@ void TabControl::ensureLayout() const
     m_layoutDirty = false;
     m_layoutSize = size();
 
-    // Rows fill from left to right in the order of the tabs; a tab wider than the control gets
-    // a row of its own and is cut to its width.
-    const int available = qMax(1, width());
     m_places.resize(m_tabs.size());
-    int row = 0;
-    int x = 0;
-    for (size_t i = 0; i < m_tabs.size(); ++i) {
-        const int w = qMin(m_tabs[i].hint.width(), available);
-        if (x > 0 && x + w > available) {
-            ++row;
-            x = 0;
-        }
-        m_places[i].row = row;
-        m_places[i].rect = QRect(x, 0, w, m_rowHeight);
-        x += w;
-    }
-    m_rowCount = row + 1;
+    m_rowCount = flowRows(qMax(1, width()), &m_places);
 
     // The row of the selected tab sits next to the page; the others keep their cyclic order
     // above it, as the rows of a card index that was turned.
@@ -486,19 +252,24 @@ void TabControl::ensureLayout() const
         m_page->setGeometry(m_pageRect);
 }
 
-int TabControl::rowsForWidth(int width) const
+// Rows fill from left to right in the order of the tabs; a tab wider than the control gets a row
+// of its own and is cut to its width. Answers the number of rows and, given places, puts each
+// tab's place there, every row at the top.
+int TabControl::flowRows(int width, std::vector<Place> *places) const
 {
-    int rows = 1;
+    int row = 0;
     int x = 0;
-    for (const Tab &tab : m_tabs) {
-        const int w = qMin(tab.hint.width(), width);
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
+        const int w = qMin(m_tabs[i].hint.width(), width);
         if (x > 0 && x + w > width) {
-            ++rows;
+            ++row;
             x = 0;
         }
+        if (places)
+            (*places)[i] = { QRect(x, 0, w, m_rowHeight), row };
         x += w;
     }
-    return rows;
+    return row + 1;
 }
 
 void TabControl::initFrameOption(QStyleOptionTabWidgetFrame *option) const
@@ -599,7 +370,7 @@ QSize TabControl::sizeHint() const
     const QSize page = m_page ? m_page->sizeHint().expandedTo(QSize(0, 0)) : QSize(200, 100);
     const QMargins frame = frameMargins();
     const int w = qMax(widest, page.width() + frame.left() + frame.right());
-    return QSize(w, rowsForWidth(w) * m_rowHeight + frame.top() + page.height() + frame.bottom());
+    return QSize(w, flowRows(w) * m_rowHeight + frame.top() + page.height() + frame.bottom());
 }
 
 QSize TabControl::minimumSizeHint() const

@@ -36,6 +36,11 @@ public:
     void clear();
     int count() const { return int(m_tabs.size()); }
     QString tabText(int index) const;
+    // A number that stays with a tab for as long as it lives and is never given to another;
+    // 0 for an index out of range.
+    quint64 tabId(int index) const;
+    // The index of the tab with that number, or -1 once it is gone.
+    int indexOfTab(quint64 id) const;
 
     // -1 when no tab is selected.
     int currentIndex() const { return m_current; }
@@ -87,9 +92,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend class TabControlAccessible;
-    friend class TabAccessible;
-
     struct Tab
     {
         QString caption;
@@ -108,11 +110,10 @@ private:
     void measureTabs();
     void invalidateLayout();
     void ensureLayout() const;
-    int rowsForWidth(int width) const;
+    int flowRows(int width, std::vector<Place> *places = nullptr) const;
     void initStyleOption(QStyleOptionTab *option, int index) const;
     void initFrameOption(QStyleOptionTabWidgetFrame *option) const;
     QMargins frameMargins() const;
-    int indexOfId(quint64 id) const;
     int hoveredIndex() const;
     void updateTabStrip();
     void notifySelection();

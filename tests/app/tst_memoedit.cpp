@@ -429,6 +429,21 @@ void TestMemoEdit::shortcutOverride_data()
                             << "\x1a" << true;
     QTest::newRow("Ctrl+Y") << int(Qt::Key_Y) << Qt::KeyboardModifiers(Qt::ControlModifier)
                             << "\x19" << true;
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                  << "\r" << true;
+    QTest::newRow("Shift+Backspace")
+        << int(Qt::Key_Backspace) << Qt::KeyboardModifiers(Qt::ShiftModifier) << "\b" << true;
+    QTest::newRow("Shift+Delete cuts")
+        << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::ShiftModifier) << "\x7f" << true;
+    QTest::newRow("Ctrl+Up scrolls")
+        << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::ControlModifier) << "" << true;
+    QTest::newRow("Ctrl+Shift+End")
+        << int(Qt::Key_End) << (Qt::ControlModifier | Qt::ShiftModifier) << "" << true;
+    // Arrows with modifiers that no move of the editor's uses stay the window's too.
+    QTest::newRow("Ctrl+Shift+Up")
+        << int(Qt::Key_Up) << (Qt::ControlModifier | Qt::ShiftModifier) << "" << false;
+    QTest::newRow("Ctrl+Page Down")
+        << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::ControlModifier) << "" << false;
     // The window's own commands stay the window's.
     QTest::newRow("Ctrl+J") << int(Qt::Key_J) << Qt::KeyboardModifiers(Qt::ControlModifier) << "\n"
                             << false;
@@ -440,6 +455,8 @@ void TestMemoEdit::shortcutOverride_data()
     QTest::newRow("Escape") << int(Qt::Key_Escape) << none << "\x1b" << false;
 }
 
+// The keys the editor claims ahead of the window's shortcuts are the keys it then handles: none
+// is claimed and dropped, none handled that a shortcut of the window's would have taken.
 void TestMemoEdit::shortcutOverride()
 {
     QFETCH(int, key);
@@ -447,10 +464,16 @@ void TestMemoEdit::shortcutOverride()
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     MemoEdit memo;
+    memo.setPlainText(QStringLiteral("ab\ncd"));
+    memo.setCursorPosition(1, 1);
     QKeyEvent event(QEvent::ShortcutOverride, key, modifiers, text);
     event.ignore();
     QApplication::sendEvent(&memo, &event);
     QCOMPARE(event.isAccepted(), accepted);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    press.ignore();
+    QApplication::sendEvent(&memo, &press);
+    QCOMPARE(press.isAccepted(), accepted);
 }
 
 // The window's Enter shortcut (its default button) does not fire while the editor has the

@@ -78,6 +78,7 @@ private slots:
     void tabsWrapIntoRowsWithinTheControl();
     void rowsReflowWhenTheWidthChanges();
     void aTabWiderThanTheControlHasARowOfItsOwn();
+    void theSizeHintHasRoomForEveryRow();
     void theSelectedRowSitsNextToThePage();
     void programChangesAnnounceNothing();
     void removingTabsKeepsTheSelectionOnItsTab();
@@ -164,6 +165,17 @@ void TestTabControl::aTabWiderThanTheControlHasARowOfItsOwn()
     QCOMPARE(w.tabs->rowCount(), 3);
     QCOMPARE(w.tabs->tabRect(1).left(), 0);
     QCOMPARE(w.tabs->tabRect(1).width(), 120);
+}
+
+// At the width it asks for, the control has the rows its tabs wrap into and still the page's
+// own size hint below them.
+void TestTabControl::theSizeHintHasRoomForEveryRow()
+{
+    Window w(numbered(12));
+    const QSize hint = w.tabs->sizeHint();
+    w.tabs->resize(hint);
+    QVERIFY(w.tabs->rowCount() > 1);
+    QCOMPARE(w.tabs->pageRect().size(), w.memo->sizeHint());
 }
 
 void TestTabControl::theSelectedRowSitsNextToThePage()
