@@ -17,7 +17,7 @@ class TestGnomeSession : public QObject
     QTemporaryDir m_dir;
     QString m_program;
     GnomeCompositor m_compositor;
-    std::unique_ptr<LaunchLog> m_log;
+    LaunchLog m_log { m_dir.path() };
 
     QString taskFile(const QByteArray &text)
     {
@@ -49,15 +49,14 @@ private slots:
         QDir(m_dir.path()).mkpath(QStringLiteral("program"));
         m_program = m_dir.filePath(QStringLiteral("program/tempoly"));
         QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), m_program));
-        m_log = std::make_unique<LaunchLog>(m_dir.path());
         QVERIFY2(m_compositor.start(), qPrintable(m_compositor.error()));
     }
 
-    void init() { m_log->clear(); }
+    void init() { m_log.clear(); }
 
     void interruptWindowOnXWayland()
     {
-        const QString a = m_log->stub(QStringLiteral("a")), b = m_log->stub(QStringLiteral("b"));
+        const QString a = m_log.stub(QStringLiteral("a")), b = m_log.stub(QStringLiteral("b"));
         QProcess program;
         program.setProcessEnvironment(m_compositor.sessionEnvironment(true));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -101,14 +100,14 @@ private slots:
         QVERIFY(program.waitForFinished(30'000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QTRY_COMPARE(m_log->names(), QStringList({ "a", "b" }));
+        QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));
         // The choice of X11 was the program's own: what it starts chooses for itself.
-        QCOMPARE(m_log->launches().first().seen, QByteArray("<unset>"));
+        QCOMPARE(m_log.launches().first().seen, QByteArray("<unset>"));
     }
 
     void nativeWaylandWithoutXWayland()
     {
-        const QString a = m_log->stub(QStringLiteral("a")), b = m_log->stub(QStringLiteral("b"));
+        const QString a = m_log.stub(QStringLiteral("a")), b = m_log.stub(QStringLiteral("b"));
         QProcess program;
         program.setProcessEnvironment(m_compositor.sessionEnvironment(false));
         program.start(
@@ -117,7 +116,7 @@ private slots:
         const auto cleanup = qScopeGuard([&] { finish(program); });
 
         // The run goes on.
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->names(), QStringList { "a" }, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.names(), QStringList { "a" }, 20'000);
         // Alt+F4 closes the focused window, once the compositor has shown it; closing it stops
         // the run and the program.
         const quint32 altL = 0xffe9, f4 = 0xffc1;
@@ -128,10 +127,10 @@ private slots:
         QCOMPARE(program.state(), QProcess::NotRunning);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(m_log->names(), QStringList { "a" });
+        QCOMPARE(m_log.names(), QStringList { "a" });
         // Nothing failed or warned on the way.
         QCOMPARE(program.readAllStandardError(), QByteArray());
-        QCOMPARE(m_log->launches().first().seen, QByteArray("<unset>"));
+        QCOMPARE(m_log.launches().first().seen, QByteArray("<unset>"));
     }
 };
 
