@@ -152,9 +152,19 @@ QRect X11Display::geometry(quint32 window) const
 
 bool X11Display::hasWindowManager() const
 {
-    return tool(QStringLiteral("xprop"),
-        { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
-        .contains("window id");
+    // The root window keeps the property after its manager has gone; the manager's own window,
+    // which the property names and which names itself the same way, goes with it.
+    const auto named = [&](const QStringList &window) {
+        const QByteArray line = tool(QStringLiteral("xprop"),
+            window
+                + QStringList {
+                    QStringLiteral("-notype"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+        const qsizetype hash = line.indexOf('#');
+        return hash < 0 ? QByteArray() : line.mid(hash + 1).trimmed();
+    };
+    const QByteArray window = named({ QStringLiteral("-root") });
+    return !window.isEmpty()
+        && named({ QStringLiteral("-id"), QString::fromLatin1(window) }) == window;
 }
 
 Openbox::~Openbox()
