@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/systemservices.h"
+#include "platform/windowsystem.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -10,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before Qt chooses the window system: in a Wayland session, X11 where XWayland is there.
+    WindowSystem::choosePlatform(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tempoly"));
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -11,6 +11,9 @@
 #                                         (= $XDG_DATA_HOME) a start finds them right and writes
 #                                         nothing
 #   <prefix>/share/icons/hicolor/...      the program's and the task files' icons
+#   <prefix>/share/tempoly/autostart/tempoly.desktop
+#                                         an entry that opens the editor, for the user to copy
+#                                         into the autostart folder (README: Start at login)
 #
 # Without DESTDIR the MIME and desktop databases of <prefix>/share are brought up to date as well,
 # so that file managers and xdg-open know task files at once.
@@ -50,6 +53,7 @@ install(CODE [[
 ]])
 install(FILES ${tempoly_xdg_folder}/tempoly.desktop DESTINATION share/applications)
 install(FILES ${tempoly_xdg_folder}/tempoly.xml DESTINATION share/mime/packages)
+install(FILES ${tempoly_xdg_folder}/autostart/tempoly.desktop DESTINATION share/tempoly/autostart)
 
 set(icons ${PROJECT_SOURCE_DIR}/data/icons)
 foreach(size 16 32 48 64 128 256)

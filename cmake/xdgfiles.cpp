@@ -1,6 +1,8 @@
 // Writes the desktop entry and the MIME package that the program's start-up registration writes
-// for an executable at EXE, so that the installed files and the registration agree byte for byte.
-//   tempoly_xdgfiles EXE FOLDER   -> FOLDER/tempoly.desktop, FOLDER/tempoly.xml
+// for an executable at EXE, so that the installed files and the registration agree byte for byte,
+// and the entry that starts the editor at login, which the user copies into the autostart folder.
+//   tempoly_xdgfiles EXE FOLDER   -> FOLDER/tempoly.desktop, FOLDER/tempoly.xml,
+//                                    FOLDER/autostart/tempoly.desktop
 // A file that already holds the right bytes is left alone (its time stays).
 #include "platform/association.h"
 #include "storage/filetype.h"
@@ -8,6 +10,25 @@
 #include <QFile>
 
 #include <cstdio>
+
+namespace {
+
+// No file argument: the editor opens, and its automatic start runs the last task.
+QByteArray autostartEntryText(QByteArrayView executablePath)
+{
+    QByteArray entry = "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Tempoly\n"
+                       "Name[zh_CN]=Tempoly 延时启动\n"
+                       "Comment=Open Tempoly at login, to start the last task automatically\n"
+                       "Comment[zh_CN]=登录时打开 Tempoly，以便自动执行上一次运行的任务\n";
+    entry += "Exec=" + Xdg::execArgument(executablePath) + '\n';
+    entry += "Icon=tempoly\n"
+             "Terminal=false\n";
+    return entry;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -18,10 +39,13 @@ int main(int argc, char *argv[])
     // The same writer as the start-up's: missing folders are made, and a file that holds the
     // right bytes already is left alone.
     const QString folder = QFile::decodeName(argv[2]);
-    if (Xdg::updateFile(folder + QStringLiteral("/tempoly.desktop"), desktopEntryText(argv[1]))
-            == Xdg::FileUpdate::Failed
-        || Xdg::updateFile(folder + QStringLiteral("/tempoly.xml"), mimePackageText())
-            == Xdg::FileUpdate::Failed) {
+    const auto written = [](const QString &path, const QByteArray &data) {
+        return Xdg::updateFile(path, data) != Xdg::FileUpdate::Failed;
+    };
+    if (!written(folder + QStringLiteral("/tempoly.desktop"), desktopEntryText(argv[1]))
+        || !written(folder + QStringLiteral("/tempoly.xml"), mimePackageText())
+        || !written(folder + QStringLiteral("/autostart/tempoly.desktop"),
+                    autostartEntryText(argv[1]))) {
         std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], argv[2]);
         return 1;
     }

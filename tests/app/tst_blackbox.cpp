@@ -1,3 +1,5 @@
+#include "support/launchlog.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,41 +17,7 @@ class TestBlackBox : public QObject
 
     QTemporaryDir m_dir;
     QString m_program; // the executable, copied into a program folder of its own
-    QString m_log;
-
-    QString stub(const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write a stub");
-        // bash's own clock, so that the stamp costs no second program.
-        file.write("#!/bin/bash\necho \"" + name.toUtf8() + " $EPOCHREALTIME\" >> '"
-            + m_log.toUtf8() + "'\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-
-    struct Launch
-    {
-        QString name;
-        qint64 atMs;
-    };
-
-    QList<Launch> launches()
-    {
-        QList<Launch> list;
-        QFile file(m_log);
-        if (!file.open(QIODevice::ReadOnly))
-            return list;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 2)
-                list.append({ QString::fromUtf8(fields[0]), qint64(fields[1].toDouble() * 1000) });
-        }
-        return list;
-    }
+    LaunchLog m_log { m_dir.path() };
 
     // Whether xdotool can look at the display's windows.
     static bool canSeeWindows()
@@ -118,12 +86,11 @@ private slots:
         QDir(m_dir.path()).mkpath(QStringLiteral("program folder"));
         m_program = m_dir.filePath(QStringLiteral("program folder/tempoly"));
         QVERIFY(QFile::copy(built, m_program));
-        m_log = m_dir.filePath(QStringLiteral("launches.log"));
     }
 
     void init()
     {
-        QFile::remove(m_log);
+        m_log.clear();
         QFile::remove(m_dir.filePath(QStringLiteral("program folder/Tempoly.ini")));
     }
 
@@ -145,8 +112,8 @@ private slots:
             QVERIFY(ini.open(QIODevice::WriteOnly));
             ini.write(settings);
         }
-        const QString a = stub(QStringLiteral("a")), b = stub(QStringLiteral("b")),
-                      c = stub(QStringLiteral("c"));
+        const QString a = m_log.stub(QStringLiteral("a")), b = m_log.stub(QStringLiteral("b")),
+                      c = m_log.stub(QStringLiteral("c"));
         QDir().mkpath(m_dir.filePath(QStringLiteral("my tasks")));
         const QString taskPath = m_dir.filePath(QStringLiteral("my tasks/three items.lst"));
         QFile task(taskPath);
@@ -160,8 +127,8 @@ private slots:
         const qint64 ended = runToEnd(taskPath, looks ? &windowSeen : nullptr);
         QVERIFY(ended > 0);
         // The last stub may still be writing when the program has ended.
-        QTRY_COMPARE(launches().size(), 3);
-        const QList<Launch> got = launches();
+        QTRY_COMPARE(m_log.launches().size(), 3);
+        const QList<LaunchLog::Launch> got = m_log.launches();
         QCOMPARE(got[0].name, QStringLiteral("a"));
         QCOMPARE(got[1].name, QStringLiteral("b"));
         QCOMPARE(got[2].name, QStringLiteral("c"));

@@ -1,3 +1,5 @@
+#include "support/desktop.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,7 +16,7 @@ class TestEditorBlackBox : public QObject
 
     QTemporaryDir m_dir;
     QString m_folder;
-    QProcess m_windowManager;
+    Openbox m_windowManager;
 
     static QByteArray read(const QString &path)
     {
@@ -34,14 +36,6 @@ class TestEditorBlackBox : public QObject
         process.waitForFinished(20'000);
         return process.readAllStandardOutput().trimmed();
     }
-    static bool windowManagerReady()
-    {
-        QProcess process;
-        process.start(QStringLiteral("xprop"),
-                      { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
-        process.waitForFinished(20'000);
-        return process.readAllStandardOutput().contains("window id");
-    }
     static void keys(const QStringList &keys)
     {
         for (const QString &key : keys)
@@ -55,30 +49,11 @@ private slots:
             QSKIP("needs a display: run under xvfb-run");
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("needs xdotool");
-        if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-            // A window mapped while the manager is still taking over the screen can be left
-            // unmapped: wait until it has announced itself on the root window. A server that
-            // resets when its last client leaves refuses connections for a moment: try again.
-            for (int attempt = 0; attempt < 5 && !windowManagerReady(); ++attempt) {
-                m_windowManager.start(QStringLiteral("openbox"), {});
-                m_windowManager.waitForStarted();
-                QTRY_VERIFY_WITH_TIMEOUT(windowManagerReady()
-                                             || m_windowManager.state() == QProcess::NotRunning,
-                                         10'000);
-            }
-            QVERIFY(windowManagerReady());
-        }
+        if (haveTools({ QStringLiteral("openbox") }))
+            QVERIFY(m_windowManager.start(X11Display(QProcessEnvironment::systemEnvironment())));
         m_folder = m_dir.filePath(QStringLiteral("program"));
         QDir().mkpath(m_folder);
         QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), m_folder + "/tempoly"));
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_windowManager.state() != QProcess::NotRunning) {
-            m_windowManager.terminate();
-            m_windowManager.waitForFinished();
-        }
     }
 
     void addWriteSwitchRunAndLeave()

@@ -17,6 +17,7 @@ class TestInstall : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    QString m_home;
     QString m_prefix;
     QString m_config;
 
@@ -33,6 +34,15 @@ class TestInstall : public QObject
         QFile file(path);
         QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
         QCOMPARE(file.write(data), data.size());
+    }
+
+    // Whether a process runs the executable at path.
+    static bool running(const QString &path)
+    {
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        return std::any_of(pids.begin(), pids.end(), [&](const QString &pid) {
+            return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == path;
+        });
     }
 
     // A launch target that leaves a file named after itself when it runs.
@@ -85,6 +95,7 @@ private slots:
     void desktopEntry();
     void runsTaskFileThroughTheLink();
     void editorFindsItsFolderThroughTheLink();
+    void startsAtLoginAsTheReadmeSays();
 };
 
 void TestInstall::initTestCase()
@@ -95,7 +106,9 @@ void TestInstall::initTestCase()
     if (cmake.isEmpty())
         QSKIP("cmake is not on PATH");
     QVERIFY(m_dir.isValid());
-    m_prefix = m_dir.filePath(QStringLiteral("prefix"));
+    // The default prefix of a user's home, for the README's commands.
+    m_home = m_dir.filePath(QStringLiteral("home"));
+    m_prefix = m_home + QStringLiteral("/.local");
     m_config = m_dir.filePath(QStringLiteral("config"));
 
     QProcess install;
@@ -211,6 +224,84 @@ void TestInstall::editorFindsItsFolderThroughTheLink()
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral(".ran")), 10000);
+}
+
+void TestInstall::startsAtLoginAsTheReadmeSays()
+{
+    // The README's two commands: the one that switches the start at login on, then the one that
+    // switches it off.
+    QFile readme(qEnvironmentVariable("TEMPOLY_SOURCE_DIR") + QStringLiteral("/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QList<QByteArray> commands;
+    bool inCode = false;
+    for (const QByteArray &line : readme.readAll().split('\n')) {
+        if (line.startsWith("```"))
+            inCode = !inCode;
+        else if (inCode && line.contains("/autostart"))
+            commands.append(line);
+    }
+    QCOMPARE(commands.size(), 2);
+    const auto run = [&](const QByteArray &command) {
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+        shell.setProcessEnvironment(env);
+        shell.setProcessChannelMode(QProcess::MergedChannels);
+        shell.start(
+            QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QString::fromUtf8(command) });
+        QVERIFY(shell.waitForFinished(30000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAll().constData());
+    };
+    const QString entry = m_config + QStringLiteral("/autostart/tempoly.desktop");
+    run(commands[0]);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A valid desktop entry that starts the installed program, without a file: its editor.
+    const QList<QByteArray> lines = contents(entry).split('\n');
+    const QByteArray exe = QFile::encodeName(
+        QFileInfo(installed(QStringLiteral("lib/tempoly/tempoly"))).canonicalFilePath());
+    QVERIFY2(lines.contains("Exec=" + exe), contents(entry).constData());
+    QVERIFY(lines.contains("Type=Application"));
+    if (const QString validator
+        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        !validator.isEmpty()) {
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(validator, { entry });
+        QVERIFY(validate.waitForFinished(30000));
+        QCOMPARE(validate.readAll(), QByteArray());
+        QCOMPARE(validate.exitCode(), 0);
+    }
+
+    // Started as the desktop starts it, the editor runs the last task on its own.
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        QSKIP("needs gio (libglib2.0-bin) to start the entry");
+    const QString folder = installed(QStringLiteral("lib/tempoly"));
+    const QString target = marker(m_dir.path(), QStringLiteral("login-item"));
+    store(folder + QStringLiteral("/login.lst"), "0\r\n" + QFile::encodeName(target) + "\r\n");
+    store(folder + QStringLiteral("/Tempoly.ini"),
+        "[Set]\r\nOnTime=1\r\nTime=0\r\nClose=1\r\nLast=login\r\n");
+    QProcess launch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), installed(QStringLiteral("share")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+    launch.setProcessEnvironment(env);
+    // The program outlives gio: a pipe of ours would break under it.
+    launch.setProcessChannelMode(QProcess::ForwardedChannels);
+    launch.start(gio, { QStringLiteral("launch"), entry });
+    QVERIFY(launch.waitForFinished(30000));
+    QCOMPARE(launch.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral(".ran")), 10000);
+    // gio does not wait for it: it ends after the run, as an editor does, saving its settings.
+    QTRY_VERIFY_WITH_TIMEOUT(!running(QFile::decodeName(exe)), 10000);
+    QVERIFY(contents(folder + QStringLiteral("/Tempoly.ini")).contains("Disp=1"));
+
+    run(commands[1]);
+    QVERIFY(!QFile::exists(entry));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

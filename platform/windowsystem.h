@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcessEnvironment>
+#include <optional>
+
+// Which of Qt's window systems the program runs on. A Wayland client can neither place its
+// window nor keep it above others, so in a Wayland session that has XWayland (DISPLAY is set)
+// the program runs as an X11 client. A platform the user chose (QT_QPA_PLATFORM, -platform)
+// always wins, and everywhere else Qt chooses as usual.
+namespace WindowSystem {
+
+// The value of QT_QPA_PLATFORM for a program started with this environment and these
+// arguments (the program's name first), or nothing to leave the choice to Qt.
+std::optional<QByteArray> qtPlatformFor(
+    const QProcessEnvironment &environment, const QList<QByteArray> &arguments);
+
+// Makes the QApplication that this process is about to create run on qtPlatformFor's answer
+// for its own environment and arguments. Once it runs, the environment is as it was, so that
+// the programs that it starts choose for themselves.
+void choosePlatform(int argc, char **argv);
+
+} // namespace WindowSystem

@@ -1,0 +1,110 @@
+#include "platform/windowsystem.h"
+
+#include <QTest>
+
+// The window system chosen for each kind of session.
+class TestWindowSystem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void choice_data()
+    {
+        // A null string leaves the variable out of the environment.
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("waylandDisplay");
+        QTest::addColumn<QString>("userPlatform");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("chosen"); // empty: left to Qt
+
+        const QString none;
+        const QStringList task { QStringLiteral("/home/me/a.lst") };
+        const QByteArray x11 = "xcb;wayland";
+        QTest::newRow("Wayland with XWayland") << "wayland"
+                                               << ":0"
+                                               << "wayland-0" << none << task << x11;
+        QTest::newRow("Wayland with XWayland, editor")
+            << "wayland"
+            << ":0"
+            << "wayland-0" << none << QStringList() << x11;
+        QTest::newRow("Wayland without XWayland")
+            << "wayland" << none << "wayland-0" << none << task << QByteArray();
+        QTest::newRow("Wayland, DISPLAY empty") << "wayland"
+                                                << ""
+                                                << "wayland-0" << none << task << QByteArray();
+        QTest::newRow("Wayland session, default socket") << "wayland"
+                                                         << ":0" << none << none << task << x11;
+        QTest::newRow("Wayland display, no session type") << none << ":1"
+                                                          << "wayland-1" << none << task << x11;
+        QTest::newRow("nested compositor in an X11 session") << "x11"
+                                                             << ":0"
+                                                             << "wayland-1" << none << task << x11;
+        QTest::newRow("X11 session") << "x11"
+                                     << ":0" << none << none << task << QByteArray();
+        QTest::newRow("X server, no session type")
+            << none << ":0" << none << none << task << QByteArray();
+        QTest::newRow("text console") << "tty" << none << none << none << task << QByteArray();
+        QTest::newRow("QT_QPA_PLATFORM=wayland") << "wayland"
+                                                 << ":0"
+                                                 << "wayland-0"
+                                                 << "wayland" << task << QByteArray();
+        QTest::newRow("QT_QPA_PLATFORM=offscreen") << "wayland"
+                                                   << ":0"
+                                                   << "wayland-0"
+                                                   << "offscreen" << task << QByteArray();
+        QTest::newRow("QT_QPA_PLATFORM empty") << "wayland"
+                                               << ":0"
+                                               << "wayland-0"
+                                               << "" << task << x11;
+        QTest::newRow("-platform wayland")
+            << "wayland"
+            << ":0"
+            << "wayland-0" << none << QStringList { "-platform", "wayland", "/home/me/a.lst" }
+            << QByteArray();
+        QTest::newRow("--platform wayland after the task")
+            << "wayland"
+            << ":0"
+            << "wayland-0" << none << QStringList { "/home/me/a.lst", "--platform", "wayland" }
+            << QByteArray();
+        QTest::newRow("-platform without a name")
+            << "wayland"
+            << ":0"
+            << "wayland-0" << none << QStringList { "-platform" } << x11;
+        QTest::newRow("task file named platform")
+            << "wayland"
+            << ":0"
+            << "wayland-0" << none << QStringList { "platform", "wayland" } << x11;
+    }
+
+    void choice()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, display);
+        QFETCH(QString, waylandDisplay);
+        QFETCH(QString, userPlatform);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, chosen);
+
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/me"));
+        const auto set = [&](const char *name, const QString &value) {
+            if (!value.isNull())
+                environment.insert(QString::fromLatin1(name), value);
+        };
+        set("XDG_SESSION_TYPE", session);
+        set("DISPLAY", display);
+        set("WAYLAND_DISPLAY", waylandDisplay);
+        set("QT_QPA_PLATFORM", userPlatform);
+        QList<QByteArray> argv { "/home/me/.local/bin/tempoly" };
+        for (const QString &argument : arguments)
+            argv.append(argument.toUtf8());
+
+        const std::optional<QByteArray> platform = WindowSystem::qtPlatformFor(environment, argv);
+        QCOMPARE(platform.value_or(QByteArray()), chosen);
+        QCOMPARE(platform.has_value(), !chosen.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowSystem)
+#include "tst_windowsystem.moc"
