@@ -17,8 +17,8 @@ void QtDialogs::error(QWidget *owner, const QString &caption, const QString &tex
 
 bool QtDialogs::confirm(QWidget *owner, const QString &caption, const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    owner);
+    QMessageBox box(
+        QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setDefaultButton(QMessageBox::Yes);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;

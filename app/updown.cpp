@@ -12,7 +12,10 @@ namespace {
 class ArrowKeys : public QObject
 {
 public:
-    ArrowKeys(UpDown *upDown) : QObject(upDown), m_upDown(upDown) { }
+    ArrowKeys(UpDown *upDown)
+        : QObject(upDown)
+        , m_upDown(upDown)
+    { }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -33,7 +36,9 @@ private:
 } // namespace
 
 UpDown::UpDown(QWidget *parent)
-    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+    : QWidget(parent)
+    , m_up(new QToolButton(this))
+    , m_down(new QToolButton(this))
 {
     m_up->setArrowType(Qt::UpArrow);
     m_down->setArrowType(Qt::DownArrow);

@@ -442,8 +442,8 @@ void printSchedule(const std::string &name, const std::vector<double> &errors,
     const double refMax = maximum(absolute(reference));
     row(name + ": median absolute error, items 2–20", fixed(med, 2) + " ms",
         fixed(refMed, 2) + " ms (bash sleep)", ratioText(med, refMed), "≤ 2 ms");
-    row(name + ": largest absolute error", fixed(max, 2) + " ms", fixed(refMax, 2) + " ms (bash sleep)",
-        ratioText(max, refMax), "≤ 10 ms");
+    row(name + ": largest absolute error", fixed(max, 2) + " ms",
+        fixed(refMax, 2) + " ms (bash sleep)", ratioText(max, refMax), "≤ 10 ms");
     row(name + ": mean error, items 2–6 → 16–20",
         fixed(mean(first), 2) + " → " + fixed(mean(last), 2) + " ms",
         fixed(mean(refFirst), 2) + " → " + fixed(mean(refLast), 2) + " ms (bash sleep)", "",

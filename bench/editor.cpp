@@ -4,8 +4,8 @@
 // this executable, as the program keeps them. Prints rows of one Markdown table; the smaller
 // size is the reference that shows whether the cost is linear.
 #include "app/Unit1.h"
-#include "app/memoedit.h"
 #include "app/application.h"
+#include "app/memoedit.h"
 #include "app/systemservices.h"
 #include "app/tabcontrol.h"
 #include "storage/taskfolder.h"

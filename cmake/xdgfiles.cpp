@@ -44,8 +44,8 @@ int main(int argc, char *argv[])
     };
     if (!written(folder + QStringLiteral("/tempoly.desktop"), desktopEntryText(argv[1]))
         || !written(folder + QStringLiteral("/tempoly.xml"), mimePackageText())
-        || !written(folder + QStringLiteral("/autostart/tempoly.desktop"),
-                    autostartEntryText(argv[1]))) {
+        || !written(
+            folder + QStringLiteral("/autostart/tempoly.desktop"), autostartEntryText(argv[1]))) {
         std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], argv[2]);
         return 1;
     }

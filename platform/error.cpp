@@ -8,7 +8,9 @@ namespace {
 bool folderExists(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const QByteArray folder = slash < 0 ? QByteArray(".")
+        : slash == 0                    ? QByteArray("/")
+                                        : path.left(slash);
     struct stat st;
     return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -9,8 +9,12 @@
 class Error : public std::runtime_error
 {
 public:
-    explicit Error(const QString &text) : std::runtime_error(text.toStdString()) { }
-    explicit Error(const char *text) : std::runtime_error(text) { }
+    explicit Error(const QString &text)
+        : std::runtime_error(text.toStdString())
+    { }
+    explicit Error(const char *text)
+        : std::runtime_error(text)
+    { }
 
     QString text() const { return QString::fromUtf8(what()); }
 };

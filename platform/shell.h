@@ -33,8 +33,8 @@ enum class Output { Inherited, Discarded };
 // Starts program detached, as above, with arguments as its argv (argv[0] first); Discarded gives
 // it /dev/null for its standard streams. Answers 0, or the error number of a start that failed
 // (ENOEXEC: the file is no program).
-int startDetached(const QByteArray &program, const QByteArrayList &arguments,
-                  Output output = Output::Inherited);
+int startDetached(
+    const QByteArray &program, const QByteArrayList &arguments, Output output = Output::Inherited);
 
 // Whether openDefault finds target itself, as it stands: an existing path (a link that leads
 // nowhere included) or a bare name of a program on PATH.

@@ -66,9 +66,8 @@ public:
         argv.push_back(nullptr);
         pid_t pid = 0;
         const int failed = ::posix_spawn(&pid, program.constData(),
-                                         output == Shell::Output::Discarded ? &m_quietActions
-                                                                            : &m_actions,
-                                         &m_attributes, argv.data(), environ);
+            output == Shell::Output::Discarded ? &m_quietActions : &m_actions, &m_attributes,
+            argv.data(), environ);
         if (failed != 0)
             return failed;
         if (!m_autoReaped)
@@ -96,8 +95,8 @@ private:
         // A tool whose output nobody reads gets /dev/null for its standard streams.
         ::posix_spawn_file_actions_init(&m_quietActions);
         for (int fd = 0; fd <= 2; ++fd)
-            ::posix_spawn_file_actions_addopen(&m_quietActions, fd, "/dev/null",
-                                               fd == 0 ? O_RDONLY : O_WRONLY, 0);
+            ::posix_spawn_file_actions_addopen(
+                &m_quietActions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
         ::posix_spawn_file_actions_addclosefrom_np(&m_quietActions, 3);
 
         struct sigaction current = {};

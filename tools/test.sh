@@ -1,7 +1,7 @@
 #!/bin/bash
-# Builds Tempoly and runs the whole test suite three ways: the normal build; the same suite
-# built with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, halting on the
-# first error; and a short run of every fuzz target (clang's libFuzzer). The tests that open
+# Checks the sources' format, then builds Tempoly and runs the whole test suite three ways: the
+# normal build; the same suite built with AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer, halting on the first error; and a short run of every fuzz target (clang's libFuzzer). The tests that open
 # real windows get a virtual display of their own. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +20,8 @@ stage() {
 display() {
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
 }
+
+stage "format" tools/format-check.sh
 
 for preset in default asan; do
     stage "configure $preset" cmake --preset "$preset" >/dev/null

@@ -44,8 +44,8 @@ class TestBlackBox : public QObject
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                   env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb")
-                                                           : QStringLiteral("offscreen"));
+            env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb")
+                                                    : QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.setProgram(m_program);
         process.setArguments({ taskPath });

@@ -2,16 +2,16 @@
 
 #include "app/tabcontrol.h"
 #include "app/updown.h"
-#include "runner/sequencer.h"
 #include "platform/atomicfile.h"
 #include "platform/filesystem.h"
+#include "runner/sequencer.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
 
+#include "app/memoedit.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include "app/memoedit.h"
 #include <QPushButton>
 #include <QTest>
 
@@ -25,8 +25,14 @@ class TestEditor : public QObject
     QString m_folder;
 
     QString path(const QString &name) const { return m_folder + name; }
-    void task(const QString &name, const QByteArray &bytes) { writeBytes(path(name + ".lst"), bytes); }
-    void settings(const QByteArray &bytes) { writeBytes(path(QStringLiteral("Tempoly.ini")), bytes); }
+    void task(const QString &name, const QByteArray &bytes)
+    {
+        writeBytes(path(name + ".lst"), bytes);
+    }
+    void settings(const QByteArray &bytes)
+    {
+        writeBytes(path(QStringLiteral("Tempoly.ini")), bytes);
+    }
     QByteArray settingsFile() const { return readBytes(m_folder + QStringLiteral("Tempoly.ini")); }
 
     static QStringList tabs(TForm1 &form)
@@ -306,7 +312,8 @@ private slots:
         QVERIFY(click(form, QStringLiteral("b")));
         QCOMPARE(readBytes(path("a.lst")), QByteArray("3\r\nedited\r\n"));
         QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("2\nb\n"));
-        QCOMPARE(readBytes(path("b.lst")), QByteArray("2\r\n\r\nb\r\n\r\n")); // loading writes nothing
+        QCOMPARE(
+            readBytes(path("b.lst")), QByteArray("2\r\n\r\nb\r\n\r\n")); // loading writes nothing
     }
 
     void failedSaveKeepsTheTab()
@@ -347,7 +354,8 @@ private slots:
         QTest::newRow("elsewhere: only the name counts")
             << QStringLiteral("/tmp/other/new.lst") << QStringLiteral("new");
         QTest::newRow("no extension") << QStringLiteral("new") << QStringLiteral("new");
-        QTest::newRow("another extension") << QStringLiteral("new.txt") << QStringLiteral("new.txt");
+        QTest::newRow("another extension")
+            << QStringLiteral("new.txt") << QStringLiteral("new.txt");
         QTest::newRow("spaces, & and quotes")
             << QStringLiteral("早 & \"晚\" 's.lst") << QStringLiteral("早 & \"晚\" 's");
         QTest::newRow("leading dot") << QStringLiteral(".hidden.lst") << QStringLiteral(".hidden");
@@ -525,8 +533,8 @@ private slots:
         rig.form->show();
         rig.form->close();
         QCOMPARE(rig.dialogs.errors(),
-                 QStringList { QStringLiteral("Unable to write to ") + m_folder
-                               + QStringLiteral("Tempoly.ini.") });
+            QStringList { QStringLiteral("Unable to write to ") + m_folder
+                + QStringLiteral("Tempoly.ini.") });
         QVERIFY(!rig.form->isVisible());
         QVERIFY(Application.Terminated());
     }
@@ -729,8 +737,8 @@ private slots:
         QStringList expected { QStringLiteral("a.lst"), name + ".lst" };
         expected.sort();
         QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.lst*"), QStringLiteral(".*") },
-                                          QDir::Files | QDir::Hidden, QDir::Name),
-                 expected);
+                     QDir::Files | QDir::Hidden, QDir::Name),
+            expected);
     }
 
     void deletingAVanishedTask()
@@ -836,7 +844,8 @@ private slots:
         QVERIFY(rig.links.isEmpty());
         QTest::mouseClick(label, Qt::LeftButton, {}, inside);
         QTest::mouseClick(form.Label1, Qt::LeftButton, {}, form.Label1->rect().center());
-        QCOMPARE(rig.links, QList<QByteArray>({ "https://example.org/", "mailto:dev@example.org" }));
+        QCOMPARE(
+            rig.links, QList<QByteArray>({ "https://example.org/", "mailto:dev@example.org" }));
     }
 };
 

@@ -72,8 +72,8 @@ private slots:
         program.start(m_folder + "/tempoly", {});
         QVERIFY(program.waitForStarted());
 
-        const QByteArray window =
-            xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Tempoly v1.22$" });
+        const QByteArray window
+            = xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Tempoly v1.22$" });
         QVERIFY(!window.isEmpty());
         xdotool({ "windowactivate", "--sync", QString::fromUtf8(window.split('\n').first()) });
 
@@ -85,8 +85,8 @@ private slots:
         keys({ "Return" });
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder + "/new.lst"), 10'000);
         QCOMPARE(read(m_folder + "/new.lst"), QByteArray());
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({ "getactivewindow" }), window.split('\n').first(),
-                                  10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            xdotool({ "getactivewindow" }), window.split('\n').first(), 10'000);
 
         // Tab through to the editor and write the task.
         for (int i = 0; i < 9; ++i)
@@ -97,8 +97,8 @@ private slots:
 
         // Shift+Tab to the tabs, then to the other task: the new task is saved.
         keys({ "shift+Tab", "Left" });
-        QTRY_COMPARE_WITH_TIMEOUT(read(m_folder + "/new.lst"), "0\r\n" + stub.toUtf8() + "\r\n",
-                                  10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            read(m_folder + "/new.lst"), "0\r\n" + stub.toUtf8() + "\r\n", 10'000);
         // The task selected before was not edited: adding left its file as it was.
         QCOMPARE(read(m_folder + "/a.lst"), QByteArray("5\r\nfoo\r\n"));
 

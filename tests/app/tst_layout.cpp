@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 
+#include "app/memoedit.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include "app/memoedit.h"
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -76,35 +76,59 @@ private slots:
         QTest::addColumn<QString>("tooltip");
         QTest::addColumn<QString>("hint");
 
-        QTest::newRow("GroupBox1") << "GroupBox1" << "关于" << QRect(11, 8, 185, 169) << "" << "";
-        QTest::newRow("Label4") << "Label4"
-                                << "   定制要运行的任务列表,在第一行填入延时的时间(秒)并在紧接的下行填入所要所要运行程序的绝对路径,可定制多个任务,支持多种文件(程序)类型,并自动与相关程序产生关联。请注意:所要运行的程序必须与要延时的时间成对出现。"
-                                << QRect(8, 16, 171, 97) << "" << "注意事项";
-        QTest::newRow("Label3") << "Label3" << "作者：Tempoly 开发组" << QRect() << ""
+        QTest::newRow("GroupBox1") << "GroupBox1"
+                                   << "关于" << QRect(11, 8, 185, 169) << ""
+                                   << "";
+        QTest::newRow("Label4")
+            << "Label4"
+            << "   "
+               "定制要运行的任务列表,在第一行填入延时的时间(秒)"
+               "并在紧接的下行填入所要所要运行程序的绝对路径,可定制多个任务,支持多种文件(程序)类型,"
+               "并自动与相关程序产生关联。请注意:所要运行的程序必须与要延时的时间成对出现。"
+            << QRect(8, 16, 171, 97) << ""
+            << "注意事项";
+        QTest::newRow("Label3") << "Label3"
+                                << "作者：Tempoly 开发组" << QRect() << ""
                                 << "作者：Tempoly 开发组";
-        QTest::newRow("Label2") << "Label2" << "https://example.org/" << QRect() << "我的主页"
+        QTest::newRow("Label2") << "Label2"
+                                << "https://example.org/" << QRect() << "我的主页"
                                 << "我的主页https://example.org/";
-        QTest::newRow("Label1") << "Label1" << "mailto:dev@example.org" << QRect() << "我的信箱"
+        QTest::newRow("Label1") << "Label1"
+                                << "mailto:dev@example.org" << QRect() << "我的信箱"
                                 << "我的信箱dev@example.org";
-        QTest::newRow("CheckBox3") << "CheckBox3" << "启动后        秒自动执行"
-                                   << QRect(12, 183, 173, 17) << "本项在程序重新启动后生效"
-                                   << "启动后自动运行上一次运行的任务";
-        QTest::newRow("Edit1") << "Edit1" << "5" << QRect(66, 180, 30, 20) << "" << "";
-        QTest::newRow("UpDown1") << "UpDown1" << "" << QRect(96, 180, 17, 20) << "" << "";
-        QTest::newRow("CheckBox2") << "CheckBox2" << "运行任务时进入最小化状态"
-                                   << QRect(11, 202, 177, 17) << "" << "运行任务时进入最小化状态";
-        QTest::newRow("CheckBox4") << "CheckBox4" << "执行关联文件显示中断窗口"
-                                   << QRect(11, 220, 185, 17) << ""
-                                   << "执行关联的*.lst文件时,是否显示出中断窗口(关闭中断窗口即可中断任务)";
-        QTest::newRow("CheckBox1") << "CheckBox1" << "执行完毕后自动退出本程序"
-                                   << QRect(11, 238, 185, 17) << "" << "执行完毕后自动退出本程序";
-        QTest::newRow("Button1") << "Button1" << "运行!" << QRect(10, 261, 89, 25) << ""
+        QTest::newRow("CheckBox3")
+            << "CheckBox3"
+            << "启动后        秒自动执行" << QRect(12, 183, 173, 17) << "本项在程序重新启动后生效"
+            << "启动后自动运行上一次运行的任务";
+        QTest::newRow("Edit1") << "Edit1"
+                               << "5" << QRect(66, 180, 30, 20) << ""
+                               << "";
+        QTest::newRow("UpDown1") << "UpDown1"
+                                 << "" << QRect(96, 180, 17, 20) << ""
+                                 << "";
+        QTest::newRow("CheckBox2") << "CheckBox2"
+                                   << "运行任务时进入最小化状态" << QRect(11, 202, 177, 17) << ""
+                                   << "运行任务时进入最小化状态";
+        QTest::newRow("CheckBox4")
+            << "CheckBox4"
+            << "执行关联文件显示中断窗口" << QRect(11, 220, 185, 17) << ""
+            << "执行关联的*.lst文件时,是否显示出中断窗口(关闭中断窗口即可中断任务)";
+        QTest::newRow("CheckBox1") << "CheckBox1"
+                                   << "执行完毕后自动退出本程序" << QRect(11, 238, 185, 17) << ""
+                                   << "执行完毕后自动退出本程序";
+        QTest::newRow("Button1") << "Button1"
+                                 << "运行!" << QRect(10, 261, 89, 25) << ""
                                  << "开始执行当前的任务";
-        QTest::newRow("Button2") << "Button2" << "退出" << QRect(106, 261, 89, 25) << ""
+        QTest::newRow("Button2") << "Button2"
+                                 << "退出" << QRect(106, 261, 89, 25) << ""
                                  << "退出本程序(快捷键为Ctrl+Q)";
-        QTest::newRow("Memo1") << "Memo1" << "" << QRect() << "如果你想暂时屏蔽掉某个任务中的项目，可以在前面加rem字样。"
+        QTest::newRow("Memo1") << "Memo1"
+                               << "" << QRect()
+                               << "如果你想暂时屏蔽掉某个任务中的项目，可以在前面加rem字样。"
                                << "按Ctrl+J添加新任务，Ctrl+D删除任务";
-        QTest::newRow("TabControl1") << "TabControl1" << "" << QRect() << "" << "点击切换当前的任务";
+        QTest::newRow("TabControl1") << "TabControl1"
+                                     << "" << QRect() << ""
+                                     << "点击切换当前的任务";
     }
 
     void controls()
@@ -152,12 +176,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("shortcut");
-        QTest::newRow("N6") << "N6" << "运行任务(&R)" << QKeySequence(Qt::CTRL | Qt::Key_R);
-        QTest::newRow("N4") << "N4" << "添加任务(&J)" << QKeySequence(Qt::CTRL | Qt::Key_J);
-        QTest::newRow("D1") << "D1" << "删除任务(&D)" << QKeySequence(Qt::CTRL | Qt::Key_D);
-        QTest::newRow("E1") << "E1" << "退出(&E)" << QKeySequence(Qt::CTRL | Qt::Key_Q);
-        QTest::newRow("N2") << "N2" << "我的主页(&P)" << QKeySequence(Qt::CTRL | Qt::Key_P);
-        QTest::newRow("N3") << "N3" << "写信给我(&M)" << QKeySequence(Qt::CTRL | Qt::Key_M);
+        QTest::newRow("N6") << "N6"
+                            << "运行任务(&R)" << QKeySequence(Qt::CTRL | Qt::Key_R);
+        QTest::newRow("N4") << "N4"
+                            << "添加任务(&J)" << QKeySequence(Qt::CTRL | Qt::Key_J);
+        QTest::newRow("D1") << "D1"
+                            << "删除任务(&D)" << QKeySequence(Qt::CTRL | Qt::Key_D);
+        QTest::newRow("E1") << "E1"
+                            << "退出(&E)" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        QTest::newRow("N2") << "N2"
+                            << "我的主页(&P)" << QKeySequence(Qt::CTRL | Qt::Key_P);
+        QTest::newRow("N3") << "N3"
+                            << "写信给我(&M)" << QKeySequence(Qt::CTRL | Qt::Key_M);
     }
 
     void menu()
@@ -190,22 +220,23 @@ private slots:
         QTest::mouseClick(form()->Label1, Qt::LeftButton);
         form()->N2->trigger();
         form()->N3->trigger();
-        QCOMPARE(m_rig.links, (QList<QByteArray> { "https://example.org/", "mailto:dev@example.org",
-                                                   "https://example.org/", "mailto:dev@example.org" }));
+        QCOMPARE(m_rig.links,
+            (QList<QByteArray> { "https://example.org/", "mailto:dev@example.org",
+                "https://example.org/", "mailto:dev@example.org" }));
     }
 
     void keyboard()
     {
         QCOMPARE(QApplication::focusWidget(), form()->Button1);
         const QStringList expected { "Button1", "CheckBox1", "Button2", "CheckBox2", "CheckBox3",
-                                     "Edit1", "UpDown1", "CheckBox4", "TabControl1", "Memo1" };
+            "Edit1", "UpDown1", "CheckBox4", "TabControl1", "Memo1" };
         QStringList order;
         QWidget *widget = form()->Button1;
         for (int i = 0; i < expected.size(); ++i) {
             order.append(widget->objectName());
             widget = widget->nextInFocusChain();
             while (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible()
-                   || widget->objectName().isEmpty())
+                || widget->objectName().isEmpty())
                 widget = widget->nextInFocusChain();
         }
         QCOMPARE(order, expected);

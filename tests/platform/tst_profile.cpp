@@ -135,7 +135,9 @@ void TestProfile::readsDefaultWithoutFile()
 {
     QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min", "DEF"), bytes("DEF"));
     QCOMPARE(readProfileString(QFile::encodeName(m_dir.path()), "Set", "Min", "DEF"), bytes("DEF"));
-    QCOMPARE(readProfileString(QFile::encodeName(m_dir.filePath("no/such.ini")), "Set", "Min", "DEF"), bytes("DEF"));
+    QCOMPARE(
+        readProfileString(QFile::encodeName(m_dir.filePath("no/such.ini")), "Set", "Min", "DEF"),
+        bytes("DEF"));
 }
 
 void TestProfile::longValuesComeBackCut()

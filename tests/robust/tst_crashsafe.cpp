@@ -77,9 +77,9 @@ QByteArray settingsFile(int g, int written)
         + value(0, [&](int h) { return flag(settingsOf(h).Min); })
         + "\r\nClose=" + value(1, [&](int h) { return flag(settingsOf(h).Close); })
         + "\r\nOnTime=" + value(2, [&](int h) { return flag(settingsOf(h).OnTime); })
-        + "\r\nDisp=" + value(3, [&](int h) { return flag(settingsOf(h).Disp); }) + "\r\nTime="
-        + value(4, [&](int h) { return QByteArray::number(settingsOf(h).Time); }) + "\r\nLast="
-        + value(5, [&](int h) { return lastOf(h); }) + "\r\n[Other]\r\nTime=7\r\n";
+        + "\r\nDisp=" + value(3, [&](int h) { return flag(settingsOf(h).Disp); })
+        + "\r\nTime=" + value(4, [&](int h) { return QByteArray::number(settingsOf(h).Time); })
+        + "\r\nLast=" + value(5, [&](int h) { return lastOf(h); }) + "\r\n[Other]\r\nTime=7\r\n";
 }
 
 const QByteArray mimeSeed = "[Added Associations]\ntext/plain=kept.desktop;\n\n"
@@ -134,7 +134,8 @@ class TestCrashSafe : public QObject
 
     void cleanFolder()
     {
-        for (const QString &folder : { QFile::decodeName(TaskFolder()), Xdg::configHome() + QLatin1Char('/') }) {
+        for (const QString &folder :
+            { QFile::decodeName(TaskFolder()), Xdg::configHome() + QLatin1Char('/') }) {
             QDir dir(folder);
             for (const QString &name :
                 dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -347,10 +348,11 @@ private slots:
                 return QByteArray("<cannot drop rights>");
             if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
                 return QByteArray("<folder is writable>");
-            const QByteArray task
-                = outcome([&] { SaveTaskText(QFile::encodeName(folder + QStringLiteral("/new.lst")), "1\r\nnew"); });
-            const bool settings
-                = writeProfileString(QFile::encodeName(folder + QStringLiteral("/Tempoly.ini")), "Set", "Min", "1");
+            const QByteArray task = outcome([&] {
+                SaveTaskText(QFile::encodeName(folder + QStringLiteral("/new.lst")), "1\r\nnew");
+            });
+            const bool settings = writeProfileString(
+                QFile::encodeName(folder + QStringLiteral("/Tempoly.ini")), "Set", "Min", "1");
             return task + '|' + (settings ? "written" : "refused");
         });
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -1,5 +1,5 @@
-#include "support/formrig.h"
 #include "app/memoedit.h"
+#include "support/formrig.h"
 
 #include "platform/error.h"
 #include "runner/sequencer.h"
@@ -322,8 +322,7 @@ private slots:
         if (said == "<cannot drop rights>")
             QSKIP("running as root without the right to become nobody");
         QCOMPARE(said,
-            "File access denied|File access denied|Unable to write to "
-                + settingsFilePath() + '|');
+            "File access denied|File access denied|Unable to write to " + settingsFilePath() + '|');
         QCOMPARE(QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden), before);
         QCOMPARE(readBytes(path(QStringLiteral("a.lst"))), QByteArray("1\r\nx\r\n"));
     }

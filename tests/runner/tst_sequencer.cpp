@@ -19,7 +19,8 @@ class TestSequencer : public QObject
     {
         const QString path = m_dir.filePath(QStringLiteral("task.lst"));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes) != bytes.size())
             qFatal("cannot write the fixture");
         return path;
     }
@@ -57,9 +58,9 @@ private slots:
         QTest::addColumn<Times>("times");
         QTest::addColumn<qint64>("completedAt");
 
-        QTest::newRow("delays 3, 0, 2") << QByteArray("3\r\na\r\n0\r\nb\r\n2\r\nc\r\n") << 0LL
-                                        << Targets { "a", "b", "c" } << Times { 3000, 4000, 6000 }
-                                        << 6000LL;
+        QTest::newRow("delays 3, 0, 2")
+            << QByteArray("3\r\na\r\n0\r\nb\r\n2\r\nc\r\n") << 0LL << Targets { "a", "b", "c" }
+            << Times { 3000, 4000, 6000 } << 6000LL;
         QTest::newRow("single item of delay 0 waits 10 ms")
             << QByteArray("0\r\nx\r\n") << 0LL << Targets { "x" } << Times { 10 } << 10LL;
         QTest::newRow("equal delays repeat from the previous tick, not the launch's end")
@@ -127,9 +128,9 @@ private slots:
     {
         QFETCH(qint32, seconds);
         Rig rig;
-        rig.start(taskFile(QByteArray::number(seconds) + "\r\na\r\n"
-                           + QByteArray::number(seconds) + "\r\nb\r\n"),
-                  1);
+        rig.start(taskFile(QByteArray::number(seconds) + "\r\na\r\n" + QByteArray::number(seconds)
+                      + "\r\nb\r\n"),
+            1);
         const qint64 wait = qint64(seconds) * 1000;
         rig.clock.advance(wait - 1);
         QVERIFY(rig.launcher.targets.isEmpty());

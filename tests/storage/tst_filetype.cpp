@@ -1,7 +1,7 @@
 #include "platform/association.h"
 #include "platform/error.h"
-#include "support/files.h"
 #include "storage/filetype.h"
+#include "support/files.h"
 #include "support/processes.h"
 
 #include <QCoreApplication>
@@ -63,7 +63,6 @@ QMap<QString, Stamp> stampsBelow(const QString &folder)
     }
     return stamps;
 }
-
 
 // Runs a desktop tool with our XDG folders, outside any desktop session, and returns its output.
 QByteArray runTool(const QString &program, const QStringList &arguments)
@@ -292,10 +291,10 @@ void TestFileType::mimeCacheUpdateIsNotWaitedFor()
     const QString gate = tools.filePath("gate");
     QVERIFY(::mkfifo(QFile::encodeName(gate).constData(), 0600) == 0);
     store(tools.filePath("update-mime-database"),
-          "#!/bin/sh\ntimeout 20 sh -c 'read x < \"$1\"' -- " + QFile::encodeName(gate)
-              + "\n: > \"$1/updated\"\n");
+        "#!/bin/sh\ntimeout 20 sh -c 'read x < \"$1\"' -- " + QFile::encodeName(gate)
+            + "\n: > \"$1/updated\"\n");
     QVERIFY(QFile::setPermissions(tools.filePath("update-mime-database"),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
     RegisterFileType();

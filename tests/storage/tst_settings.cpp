@@ -1,7 +1,7 @@
 #include "platform/error.h"
-#include "support/files.h"
 #include "storage/settings.h"
 #include "storage/taskfolder.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,6 @@ qint32 field(const Settings &settings, const QString &key)
         return settings.Time;
     qFatal("no such key");
 }
-
 
 } // namespace
 

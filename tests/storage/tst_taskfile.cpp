@@ -152,7 +152,8 @@ private slots:
         QCOMPARE(readDelays, delays);
         QCOMPARE(readTargets, targets);
         // The counting pass never promises fewer items than the entry reader finds.
-        QVERIFY2(CountTaskItems(QFile::encodeName(path)) >= count, qPrintable(QString::number(CountTaskItems(QFile::encodeName(path)))));
+        QVERIFY2(CountTaskItems(QFile::encodeName(path)) >= count,
+            qPrintable(QString::number(CountTaskItems(QFile::encodeName(path)))));
     }
 
     void storesIntoTheCallersArrays()
@@ -176,8 +177,9 @@ private slots:
         // They hold the items read when a bad delay stops the reading, and no more.
         Delays grownDelays;
         Targets grownTargets;
-        QVERIFY_THROWS_EXCEPTION(
-            Error, ReadTaskItems(QFile::encodeName(fixture("5\r\na\r\nbad\r\n")), grownDelays, grownTargets));
+        QVERIFY_THROWS_EXCEPTION(Error,
+            ReadTaskItems(
+                QFile::encodeName(fixture("5\r\na\r\nbad\r\n")), grownDelays, grownTargets));
         QCOMPARE(grownDelays, Delays { 5 });
         QCOMPARE(grownTargets, Targets { "a" });
     }
@@ -187,7 +189,7 @@ private slots:
         Delays delays;
         Targets targets;
         QCOMPARE(ReadTaskItems(QFile::encodeName(fixture("1\r\nab\r\n2\r\ncd\x1a"
-                                       "ef\r\n")),
+                                                         "ef\r\n")),
                      delays, targets),
             2);
         // Each target is a string of its own, ended by a NUL like any other, whatever the
@@ -326,7 +328,7 @@ private slots:
             QCOMPARE(delays, Delays { value });
         } else {
             QCOMPARE(errorOf([&] { ReadTaskItems(QFile::encodeName(path), delays, targets); }),
-                     QStringLiteral("Invalid numeric input"));
+                QStringLiteral("Invalid numeric input"));
         }
     }
 
@@ -355,14 +357,15 @@ private slots:
                                               << 1;
         QTest::newRow("Ctrl-Z first") << QByteArray("\x1a\r\n") << 0;
         // Large files are read a piece at a time (64 KiB): a break or a Ctrl-Z past the first.
-        QTest::newRow("CR LF split between two reads")
-            << "5\r\n" + QByteArray(65536 - 4, 'a') + "\r" + "\n" << 1;
-        QTest::newRow("Ctrl-Z in a later read")
-            << "5\r\n" + QByteArray(70000, 'a') + "\r\n7\r\n\x1a\r\n9\r\n" << 2;
+        QTest::newRow("CR LF split between two reads") << "5\r\n" + QByteArray(65536 - 4, 'a')
+                + "\r" + "\n" << 1;
+        QTest::newRow("Ctrl-Z in a later read") << "5\r\n" + QByteArray(70000, 'a')
+                + "\r\n7\r\n\x1a\r\n9\r\n" << 2;
         QTest::newRow("unended last line, long") << "5\r\n" + QByteArray(200000, 'a') << 1;
         QTest::newRow("a million lines") << QByteArray(1000000, '\r') + "x" << 500001;
         QTest::newRow("no CR, over two reads") << "5\n" + QByteArray(70000, 'a') + "\n7\nb" << 2;
-        QTest::newRow("a CR in a later read") << "5\na\n7\nb\n" + QByteArray(70000, 'a') + "\r\n" << 1;
+        QTest::newRow("a CR in a later read") << "5\na\n7\nb\n" + QByteArray(70000, 'a') + "\r\n"
+                                              << 1;
         QTest::newRow("a CR in the first read only") << "5\r" + QByteArray(70000, 'a') + "\n7\nb\n"
                                                      << 1;
     }
@@ -489,8 +492,8 @@ private slots:
     {
         const QString path = fixture("5\r\nkeep\r\n", QStringLiteral("readonly.lst"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-        QCOMPARE(
-            errorOf([&] { SaveTaskText(QFile::encodeName(path), "changed"); }), QStringLiteral("File access denied"));
+        QCOMPARE(errorOf([&] { SaveTaskText(QFile::encodeName(path), "changed"); }),
+            QStringLiteral("File access denied"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
         QCOMPARE(contents(path), QByteArray("5\r\nkeep\r\n"));
         // No temporary file is left beside it.
@@ -501,7 +504,9 @@ private slots:
 
     void saveIntoMissingFolder()
     {
-        QCOMPARE(errorOf([&] { SaveTaskText(QFile::encodeName(m_dir.filePath(QStringLiteral("none/a.lst"))), "x"); }),
+        QCOMPARE(errorOf([&] {
+            SaveTaskText(QFile::encodeName(m_dir.filePath(QStringLiteral("none/a.lst"))), "x");
+        }),
             QStringLiteral("Invalid filename"));
     }
 

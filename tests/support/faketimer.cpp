@@ -21,7 +21,8 @@ void VirtualClock::advance(qint64 ms)
     m_now = std::max(m_now, end);
 }
 
-FakeTimer::FakeTimer(VirtualClock &clock) : m_clock(clock)
+FakeTimer::FakeTimer(VirtualClock &clock)
+    : m_clock(clock)
 {
     m_clock.m_timers.push_back(this);
 }

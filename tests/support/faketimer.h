@@ -53,7 +53,9 @@ private:
 class RecordingLauncher final : public Launcher
 {
 public:
-    explicit RecordingLauncher(VirtualClock *clock = nullptr) : m_clock(clock) { }
+    explicit RecordingLauncher(VirtualClock *clock = nullptr)
+        : m_clock(clock)
+    { }
     void launch(const QByteArray &target) override
     {
         targets.append(target);

@@ -3,8 +3,8 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "support/fakedialogs.h"
-#include "support/files.h"
 #include "support/faketimer.h"
+#include "support/files.h"
 
 #include <QByteArray>
 #include <QDir>
