@@ -85,7 +85,7 @@ void TForm1::FormCreate()
     tips.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(tips);
 
-    RegisterFileType();
+    m_services.registerFileType();
 
     if (!commandLineMode(m_arguments)) {
         NoParam();
@@ -153,7 +153,7 @@ void TForm1::placeInDesignedFrame()
     if (m_framePlaced || commandLineMode(m_arguments) || !windowHandle() || !isVisible())
         return;
     const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull() && QGuiApplication::platformName() != QLatin1StringView("offscreen"))
+    if (frame.isNull() && m_services.windowsGetFrames())
         return;
     m_framePlaced = true;
     setGeometry(designedFrame.marginsRemoved(frame));
@@ -461,6 +461,11 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 }
 
 // ---- Errors --------------------------------------------------------------------------------
+
+bool platformFramesWindows()
+{
+    return QGuiApplication::platformName() != QLatin1StringView("offscreen");
+}
 
 bool TForm1::edge(const std::function<void()> &handler)
 {

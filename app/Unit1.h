@@ -34,7 +34,14 @@ struct FormServices
     std::function<void(const QByteArray &)> openLink; // the About links
     Timer *timer1 = nullptr; // drives a run
     Timer *timer2 = nullptr; // counts down the automatic start
+    std::function<void()> registerFileType; // ties task files to the program, at every start
+    // Whether a window manager frames our windows: the editor takes its designed place only
+    // once it knows the frame, and at once where there will be none.
+    std::function<bool()> windowsGetFrames;
 };
+
+// Whether the display platform frames windows (offscreen has no window manager).
+bool platformFramesWindows();
 
 // The program's one window: the task editor without an argument, the small interrupt window
 // while a task file given as the argument runs.

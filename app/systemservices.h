@@ -5,9 +5,11 @@
 #include "platform/shell.h"
 #include "platform/timer.h"
 #include "runner/launcher.h"
+#include "storage/filetype.h"
 
 // What the window uses of the outside world, for real: the boxes and the save dialog, the
-// launcher, the desktop's opener for the About links and two system timers.
+// launcher, the desktop's opener for the About links, two system timers, the file-type
+// registration and the display platform's frames.
 class SystemServices
 {
 public:
@@ -18,6 +20,8 @@ public:
         m_services.openLink = [](const QByteArray &link) { Shell::openDefault(link); };
         m_services.timer1 = &m_timer1;
         m_services.timer2 = &m_timer2;
+        m_services.registerFileType = &RegisterFileType;
+        m_services.windowsGetFrames = &platformFramesWindows;
     }
     SystemServices(const SystemServices &) = delete;
     SystemServices &operator=(const SystemServices &) = delete;

@@ -76,6 +76,7 @@ private slots:
         FormRig rig;
         rig.create({ task(QStringLiteral("a.lst"), "5\r\nx\r\n") });
         TForm1 &form = *rig.form;
+        QCOMPARE(rig.registrations, 1); // the file type, at every start, in either mode
         QCOMPARE(form.windowTitle(), QStringLiteral("Tempoly v1.22 正在运行任务..."));
         QVERIFY(form.windowFlags() & Qt::Tool);
         QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);

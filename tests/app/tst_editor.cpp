@@ -3,6 +3,7 @@
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "platform/atomicfile.h"
+#include "platform/error.h"
 #include "platform/filesystem.h"
 #include "runner/sequencer.h"
 #include "storage/taskfile.h"
@@ -77,6 +78,7 @@ private slots:
         FormRig rig;
         rig.create();
         TForm1 &form = *rig.form;
+        QCOMPARE(rig.registrations, 1);
         QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("没有找到任何定制的任务"));
         QCOMPARE(form.TabControl1->count(), 0);
         form.Button1->click();
@@ -542,12 +544,9 @@ private slots:
     void failedRegistrationWritesNoSettings()
     {
         settings("[Set]\r\nMin=0\r\n");
-        const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-        QDir(applications).removeRecursively();
-        writeBytes(applications, "a file where a folder must be");
         FormRig rig;
+        rig.registerFileType = [] { throw Error("Failed to set data for ''"); };
         rig.create();
-        QFile::remove(applications);
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("Failed to set data for ''") });
         QCOMPARE(rig.form->TabControl1->count(), 0);
         rig.form->show();

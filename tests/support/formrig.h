@@ -21,6 +21,9 @@ struct FormRig
     RecordingLauncher launcher { &clock };
     FakeDialogs dialogs;
     QList<QByteArray> links;
+    int registrations = 0;
+    // What the start-up's file-type registration does: counts, writing no desktop file.
+    std::function<void()> registerFileType = [this] { ++registrations; };
     std::unique_ptr<TForm1> form;
 
     void create(const QByteArrayList &arguments = {})
@@ -32,6 +35,8 @@ struct FormRig
         services.openLink = [this](const QByteArray &link) { links.append(link); };
         services.timer1 = &timer1;
         services.timer2 = &timer2;
+        services.registerFileType = [this] { registerFileType(); };
+        services.windowsGetFrames = &platformFramesWindows;
         form = std::make_unique<TForm1>(arguments, services);
     }
 };
