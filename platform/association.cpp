@@ -1,6 +1,7 @@
 #include "platform/association.h"
 
 #include "platform/atomicfile.h"
+#include "platform/blanks.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -38,20 +39,6 @@ FileUpdate writeFile(const QString &path, const QByteArray &data)
     // The caller words the failure for the user.
     return writeFileAtomically(QFile::encodeName(path), data) == 0 ? FileUpdate::Written
                                                                    : FileUpdate::Failed;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-QByteArrayView trimmed(QByteArrayView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -110,7 +97,13 @@ QByteArray withDefaultApplication(
         qsizetype next = list.indexOf('\n', pos);
         next = next < 0 ? list.size() : next + 1;
         const QByteArrayView line = QByteArrayView(list).sliced(pos, next - pos);
-        const QByteArrayView text = trimmed(line.endsWith('\n') ? line.chopped(1) : line);
+        QByteArrayView text = line;
+        // A line ends at LF; a CR in front of it belongs to the break.
+        if (text.endsWith('\n'))
+            text.chop(1);
+        if (text.endsWith('\r'))
+            text.chop(1);
+        text = trimmedBlanks(text);
         pos = next;
 
         if (text.startsWith('[')) {
@@ -119,7 +112,7 @@ QByteArray withDefaultApplication(
             groupSeen = groupSeen || inGroup;
         } else if (inGroup) {
             const qsizetype equals = text.indexOf('=');
-            if (equals >= 0 && trimmed(text.first(equals)) == mimeType) {
+            if (equals >= 0 && trimmedBlanks(text.first(equals)) == mimeType) {
                 // The first entry for the type becomes ours; a later one would override it for
                 // some readers, so it goes. Ours ends in LF alone even in a CR LF file: readers
                 // would take a CR for part of the value.

@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include "platform/atomicfile.h"
+#include "platform/blanks.h"
 #include "platform/filesystem.h"
 
 #include <optional>
@@ -9,20 +10,6 @@ namespace {
 
 // A value comes back through a buffer of 2048 bytes, its last byte the terminating zero.
 constexpr qsizetype maxValueSize = 2047;
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimmed(QByteArrayView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
-}
 
 char asciiLower(char c)
 {
@@ -77,25 +64,25 @@ struct ParsedLine
 ParsedLine parse(QByteArrayView text)
 {
     ParsedLine parsed;
-    text = trimmed(text);
+    text = trimmedBlanks(text);
     if (text.isEmpty() || text.front() == ';')
         return parsed;
     if (text.front() == '[') {
         const qsizetype close = text.indexOf(']');
         if (close > 0) {
             parsed.kind = LineKind::Section;
-            parsed.name = trimmed(text.sliced(1, close - 1));
+            parsed.name = trimmedBlanks(text.sliced(1, close - 1));
             return parsed;
         }
     }
     const qsizetype equals = text.indexOf('=');
     if (equals < 0)
         return parsed;
-    parsed.name = trimmed(text.first(equals));
+    parsed.name = trimmedBlanks(text.first(equals));
     if (parsed.name.isEmpty())
         return parsed;
     parsed.kind = LineKind::Key;
-    parsed.value = trimmed(text.sliced(equals + 1));
+    parsed.value = trimmedBlanks(text.sliced(equals + 1));
     return parsed;
 }
 
@@ -135,8 +122,8 @@ QByteArray encodeValue(QByteArrayView value)
 QByteArray readProfileString(const QByteArray &path, QByteArrayView section, QByteArrayView key,
     const QByteArray &defaultValue)
 {
-    section = trimmed(section);
-    key = trimmed(key);
+    section = trimmedBlanks(section);
+    key = trimmedBlanks(key);
     const std::optional<QByteArray> file = key.isEmpty() ? std::nullopt : readFile(path);
     QByteArrayView value = defaultValue;
     bool found = false;
@@ -167,8 +154,8 @@ QByteArray readProfileString(const QByteArray &path, QByteArrayView section, QBy
 bool writeProfileString(
     const QByteArray &path, QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
-    section = trimmed(section);
-    key = trimmed(key);
+    section = trimmedBlanks(section);
+    key = trimmedBlanks(key);
     if (section.isEmpty() || section.contains(']') || holdsLineBreak(section))
         return false;
     if (key.isEmpty() || key.contains('=') || key.front() == '[' || key.front() == ';'
@@ -221,7 +208,7 @@ bool writeProfileString(
                 keyFound = true;
                 break;
             }
-            if (!trimmed(lineText).isEmpty())
+            if (!trimmedBlanks(lineText).isEmpty())
                 lastFilled = line;
         }
         pos = line.next;
