@@ -125,11 +125,12 @@ private slots:
             program.waitForFinished(500);
         }
         QCOMPARE(program.state(), QProcess::NotRunning);
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(m_log.names(), QStringList { "a" });
         // Nothing failed or warned on the way.
-        QCOMPARE(program.readAllStandardError(), QByteArray());
+        const QByteArray errors = program.readAllStandardError();
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+            errors.constData());
+        QCOMPARE(errors, QByteArray());
+        QCOMPARE(m_log.names(), QStringList { "a" });
         QCOMPARE(m_log.launches().first().seen, QByteArray("<unset>"));
     }
 };

@@ -1,7 +1,7 @@
 #include "support/desktop.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDeadlineTimer>
@@ -49,6 +49,17 @@ QString waitForLine(QProcess &process, const QRegularExpression &pattern, QByteA
 }
 
 constexpr char remoteDesktop[] = "org.gnome.Mutter.RemoteDesktop";
+constexpr char remoteSession[] = "org.gnome.Mutter.RemoteDesktop.Session";
+
+// A call to mutter's remote desktop service, and its answer.
+QDBusMessage callRemoteDesktop(const QDBusConnection &connection, const QString &path,
+    const char *interface, const char *method, const QVariantList &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(remoteDesktop), path,
+        QString::fromLatin1(interface), QString::fromLatin1(method));
+    call.setArguments(arguments);
+    return connection.call(call);
+}
 
 QList<pid_t> childrenOf(qint64 pid)
 {
@@ -278,18 +289,15 @@ bool GnomeCompositor::start()
         }
         m_mutter.waitForFinished(50);
     }
-    QDBusInterface desktop(QString::fromLatin1(remoteDesktop),
-        QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), QString::fromLatin1(remoteDesktop),
-        *m_connection);
-    const QDBusReply<QDBusObjectPath> session = desktop.call(QStringLiteral("CreateSession"));
+    const QDBusReply<QDBusObjectPath> session = callRemoteDesktop(*m_connection,
+        QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), remoteDesktop, "CreateSession");
     if (!session.isValid()) {
         m_error = QStringLiteral("no remote desktop session: ") + session.error().message();
         return false;
     }
     m_remoteSession = session.value().path();
-    QDBusInterface remote(QString::fromLatin1(remoteDesktop), m_remoteSession,
-        QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), *m_connection);
-    const QDBusMessage started = remote.call(QStringLiteral("Start"));
+    const QDBusMessage started
+        = callRemoteDesktop(*m_connection, m_remoteSession, remoteSession, "Start");
     if (started.type() == QDBusMessage::ErrorMessage) {
         m_error
             = QStringLiteral("the remote desktop session did not start: ") + started.errorMessage();
@@ -324,15 +332,15 @@ bool GnomeCompositor::pressChord(const QList<quint32> &keysyms)
 {
     if (!m_connection)
         return false;
-    QDBusInterface remote(QString::fromLatin1(remoteDesktop), m_remoteSession,
-        QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), *m_connection);
     QList<std::pair<quint32, bool>> events;
     for (const quint32 keysym : keysyms)
         events.append({ keysym, true });
     for (auto it = keysyms.crbegin(); it != keysyms.crend(); ++it)
         events.append({ *it, false });
     for (const auto &[keysym, pressed] : events) {
-        if (remote.call(QStringLiteral("NotifyKeyboardKeysym"), keysym, pressed).type()
+        if (callRemoteDesktop(*m_connection, m_remoteSession, remoteSession, "NotifyKeyboardKeysym",
+                { keysym, pressed })
+                .type()
             == QDBusMessage::ErrorMessage)
             return false;
     }
@@ -343,11 +351,10 @@ void GnomeCompositor::stop()
 {
     if (m_connection) {
         if (!m_remoteSession.isEmpty())
-            QDBusInterface(QString::fromLatin1(remoteDesktop), m_remoteSession,
-                QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), *m_connection)
-                .call(QStringLiteral("Stop"));
-        QDBusConnection::disconnectFromBus(m_connection->name());
+            callRemoteDesktop(*m_connection, m_remoteSession, remoteSession, "Stop");
+        const QString name = m_connection->name();
         m_connection.reset();
+        QDBusConnection::disconnectFromBus(name);
     }
     // mutter does not wait for its XWayland server when it ends: the server comes to us, to be
     // collected, rather than to init.
