@@ -109,7 +109,7 @@ void TForm1::FormCreate()
     // frame, caption bar included, goes into the corner, and it is not resizable.
     setFixedSize(222, 1);
     move(0, 0);
-    m_interruptWindowVisible = ReadDisp();
+    m_interruptWindowVisible = ReadDisp(*m_services.taskFolder);
     YesParam();
 }
 
@@ -190,7 +190,8 @@ void TForm1::FormClose()
             settings.OnTime = CheckBox3->isChecked();
             settings.Disp = CheckBox4->isChecked();
             settings.Time = UpDown1->position();
-            WriteSettings(settings, hasTasks() ? std::optional(selectedTaskName()) : std::nullopt);
+            WriteSettings(*m_services.taskFolder, settings,
+                hasTasks() ? std::optional(selectedTaskName()) : std::nullopt);
         });
     }
     m_run->releaseItems();
@@ -211,7 +212,7 @@ void TForm1::NoParam()
 {
     Memo1->clear();
     TabControl1->clear();
-    const Settings settings = ReadSettings();
+    const Settings settings = ReadSettings(*m_services.taskFolder);
     m_settingsRead = true;
     Edit1->setText(QString::number(settings.Time));
     UpDown1->setPosition(settings.Time);
@@ -227,7 +228,7 @@ void TForm1::NoParam()
         CheckBox3->setChecked(false);
     }
 
-    const TaskList tasks = ListTasks();
+    const TaskList tasks = m_services.taskFolder->ListTasks();
     if (tasks.outcome == ListOutcome::NoFileFound) {
         Memo1->setPlainText(noTasksText);
         Timer1.setEnabled(false);
@@ -292,7 +293,7 @@ void TForm1::Button2Click()
 void TForm1::N4Click()
 {
     const std::optional<QString> chosen
-        = m_services.dialogs->saveFileName(this, decodeFileName(TaskFolder()));
+        = m_services.dialogs->saveFileName(this, decodeFileName(m_services.taskFolder->path()));
     if (!chosen)
         return;
     // Only the file name counts, and it always names a task file. A typed name is UTF-8.
@@ -302,7 +303,8 @@ void TForm1::N4Click()
     // The edits of the task selected so far are kept, as a change of tabs keeps them.
     if (hasTasks())
         saveSelectedTask();
-    const std::optional<QByteArray> name = CreateTask(TaskFolder() + fileName);
+    const std::optional<QByteArray> name
+        = m_services.taskFolder->CreateTask(m_services.taskFolder->path() + fileName);
     if (!name) {
         m_services.dialogs->message(this, Application.Title,
             QStringLiteral("任务\"") + decodeFileName(fileName) + QStringLiteral("\"已存在!"));
@@ -326,7 +328,7 @@ void TForm1::D1Click()
         return;
     // A file that cannot be deleted keeps its tab: it would come back at the next start. One
     // that is gone already is deleted.
-    DeleteTask(m_taskNames[index]);
+    m_services.taskFolder->DeleteTask(m_taskNames[index]);
     m_taskNames.removeAt(index);
     TabControl1->removeTab(index);
     if (TabControl1->count() > 0)
@@ -375,7 +377,7 @@ QByteArray TForm1::selectedTaskName() const
 
 QByteArray TForm1::selectedTaskPath() const
 {
-    return TaskFilePath(selectedTaskName());
+    return m_services.taskFolder->TaskFilePath(selectedTaskName());
 }
 
 void TForm1::addTaskTab(const QByteArray &name)

@@ -11,6 +11,7 @@
 class Dialogs;
 class Launcher;
 class Timer;
+class TaskFolder;
 class TaskRun;
 class TabControl;
 class UpDown;
@@ -29,6 +30,7 @@ class QShortcut;
 // What the window uses of the outside world; tests hand in doubles.
 struct FormServices
 {
+    const TaskFolder *taskFolder = nullptr; // where the tasks and the settings file live
     Dialogs *dialogs = nullptr;
     Launcher *launcher = nullptr; // the run's launches
     std::function<void(const QByteArray &)> openLink; // the About links

@@ -2,19 +2,24 @@
 
 #include "app/Unit1.h"
 #include "app/dialogs.h"
+#include "platform/filesystem.h"
 #include "platform/shell.h"
 #include "platform/timer.h"
 #include "runner/launcher.h"
 #include "storage/filetype.h"
+#include "storage/taskfolder.h"
 
-// What the window uses of the outside world, for real: the boxes and the save dialog, the
-// launcher, the desktop's opener for the About links, two system timers, the file-type
-// registration and the display platform's frames.
+// What the window uses of the outside world, for real: the folder beside the executable, which
+// holds the tasks and the settings, the boxes and the save dialog, the launcher, the desktop's
+// opener for the About links, two system timers, the file-type registration and the display
+// platform's frames. The program is put together here, so this is the one place that finds the
+// program's folder.
 class SystemServices
 {
 public:
     SystemServices()
     {
+        m_services.taskFolder = &m_taskFolder;
         m_services.dialogs = &m_dialogs;
         m_services.launcher = &m_launcher;
         m_services.openLink = [](const QByteArray &link) { Shell::openDefault(link); };
@@ -27,8 +32,10 @@ public:
     SystemServices &operator=(const SystemServices &) = delete;
 
     const FormServices &services() const { return m_services; }
+    const TaskFolder &taskFolder() const { return m_taskFolder; }
 
 private:
+    const TaskFolder m_taskFolder { FileSystem::programFolder() };
     QtDialogs m_dialogs;
     ShellLauncher m_launcher;
     SystemTimer m_timer1;

@@ -22,7 +22,7 @@
 
 namespace {
 
-void writeTask(const QString &name, int lines, char variant)
+void writeTask(const TaskFolder &folder, const QString &name, int lines, char variant)
 {
     QByteArray text;
     text.reserve(qsizetype(lines) * 40);
@@ -33,7 +33,7 @@ void writeTask(const QString &name, int lines, char variant)
             text += "/home/user/documents/" + QByteArray(1, variant) + "-report-"
                 + QByteArray::number(i) + ".txt\r\n";
     }
-    QFile file(QFile::decodeName(TaskFilePath(name.toUtf8())));
+    QFile file(QFile::decodeName(folder.TaskFilePath(name.toUtf8())));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         qFatal("cannot write %s", qPrintable(file.fileName()));
 }
@@ -62,15 +62,20 @@ struct Figures
     double change = 0;
 };
 
-Figures measure(int lines)
+void removeTasks(const TaskFolder &folder)
 {
     for (const QString &name : { QStringLiteral("a"), QStringLiteral("b") })
-        QFile::remove(QFile::decodeName(TaskFilePath(name.toUtf8())));
-    QFile::remove(QFile::decodeName(TaskFolder() + "Tempoly.ini"));
-    writeTask(QStringLiteral("a"), lines, 'a');
-    writeTask(QStringLiteral("b"), lines, 'b');
+        QFile::remove(QFile::decodeName(folder.TaskFilePath(name.toUtf8())));
+    QFile::remove(QFile::decodeName(folder.path() + "Tempoly.ini"));
+}
 
+Figures measure(int lines)
+{
     const SystemServices system;
+    removeTasks(system.taskFolder());
+    writeTask(system.taskFolder(), QStringLiteral("a"), lines, 'a');
+    writeTask(system.taskFolder(), QStringLiteral("b"), lines, 'b');
+
     Application = TApplication();
     TForm1 form({}, system.services());
     form.show();
@@ -125,8 +130,6 @@ int main(int argc, char *argv[])
     printRow("load a task into Memo1", figures.load, reference.load, large, small);
     printRow("save Memo1 into its task", figures.save, reference.save, large, small);
     printRow("change tabs between two tasks", figures.change, reference.change, large, small);
-    for (const QString &name : { QStringLiteral("a"), QStringLiteral("b") })
-        QFile::remove(QFile::decodeName(TaskFilePath(name.toUtf8())));
-    QFile::remove(QFile::decodeName(TaskFolder() + "Tempoly.ini"));
+    removeTasks(SystemServices().taskFolder());
     return 0;
 }

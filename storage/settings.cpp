@@ -39,14 +39,14 @@ QByteArrayView boolText(bool value)
 
 } // namespace
 
-QByteArray settingsFilePath()
+QByteArray settingsFilePath(const TaskFolder &folder)
 {
-    return TaskFolder() + "Tempoly.ini";
+    return folder.path() + "Tempoly.ini";
 }
 
-Settings ReadSettings()
+Settings ReadSettings(const TaskFolder &folder)
 {
-    const QByteArray path = settingsFilePath();
+    const QByteArray path = settingsFilePath(folder);
     const Settings defaults;
     Settings settings;
     settings.Min = readBoolean(path, "Min", defaults.Min);
@@ -58,14 +58,15 @@ Settings ReadSettings()
     return settings;
 }
 
-bool ReadDisp()
+bool ReadDisp(const TaskFolder &folder)
 {
-    return readBoolean(settingsFilePath(), "Disp", Settings().Disp);
+    return readBoolean(settingsFilePath(folder), "Disp", Settings().Disp);
 }
 
-void WriteSettings(const Settings &settings, const std::optional<QByteArray> &last)
+void WriteSettings(
+    const TaskFolder &folder, const Settings &settings, const std::optional<QByteArray> &last)
 {
-    const QByteArray path = settingsFilePath();
+    const QByteArray path = settingsFilePath(folder);
     write(path, "Min", boolText(settings.Min));
     write(path, "Close", boolText(settings.Close));
     write(path, "OnTime", boolText(settings.OnTime));

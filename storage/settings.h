@@ -4,7 +4,9 @@
 #include <QString>
 #include <optional>
 
-// The options kept in "Tempoly.ini" beside the executable, section "Set".
+class TaskFolder;
+
+// The options kept in "Tempoly.ini" in the task folder (beside the executable), section "Set".
 struct Settings
 {
     bool Min = true; // minimise when a run starts from the editor
@@ -16,15 +18,16 @@ struct Settings
 };
 
 // The settings file's full path.
-QByteArray settingsFilePath();
+QByteArray settingsFilePath(const TaskFolder &folder);
 
 // Reads Min, Time, Close, OnTime, Last and Disp, each with its default.
-Settings ReadSettings();
+Settings ReadSettings(const TaskFolder &folder);
 
 // Reads Disp alone.
-bool ReadDisp();
+bool ReadDisp(const TaskFolder &folder);
 
 // Writes Min, Close, OnTime, Disp and Time, then Last when a task name is given.
 // Throws Error("Unable to write to <path>") when a write is refused, and for a task name holding
 // a CR or LF, which would add lines of its own to the file; later keys are not written.
-void WriteSettings(const Settings &settings, const std::optional<QByteArray> &last);
+void WriteSettings(
+    const TaskFolder &folder, const Settings &settings, const std::optional<QByteArray> &last);

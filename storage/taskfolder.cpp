@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -13,14 +14,16 @@ constexpr char taskSuffix[] = ".lst";
 
 } // namespace
 
-QByteArray TaskFolder()
+TaskFolder::TaskFolder(QByteArray path)
+    : m_path(std::move(path))
 {
-    return FileSystem::programFolder();
+    if (!m_path.isEmpty() && !m_path.endsWith('/'))
+        m_path += '/';
 }
 
-QByteArray TaskFilePath(const QByteArray &name)
+QByteArray TaskFolder::TaskFilePath(const QByteArray &name) const
 {
-    return TaskFolder() + name + taskSuffix;
+    return m_path + name + taskSuffix;
 }
 
 QByteArray taskName(const QByteArray &fileName)
@@ -33,10 +36,10 @@ QString taskCaption(const QByteArray &name)
     return decodeFileName(name);
 }
 
-TaskList ListTasks()
+TaskList TaskFolder::ListTasks() const
 {
     TaskList list;
-    const std::optional<QByteArrayList> entries = FileSystem::listFolder(TaskFolder());
+    const std::optional<QByteArrayList> entries = FileSystem::listFolder(m_path);
     if (!entries)
         return list;
     struct Task
@@ -63,10 +66,10 @@ TaskList ListTasks()
     return list;
 }
 
-std::optional<QByteArray> CreateTask(const QByteArray &chosenPath)
+std::optional<QByteArray> TaskFolder::CreateTask(const QByteArray &chosenPath) const
 {
     const QByteArray fileName = FileSystem::fileName(chosenPath);
-    const QByteArray path = TaskFolder() + fileName;
+    const QByteArray path = m_path + fileName;
     if (const int err = FileSystem::createNewFile(path)) {
         if (err == EEXIST)
             return std::nullopt;
@@ -75,7 +78,7 @@ std::optional<QByteArray> CreateTask(const QByteArray &chosenPath)
     return taskName(fileName);
 }
 
-void DeleteTask(const QByteArray &name)
+void TaskFolder::DeleteTask(const QByteArray &name) const
 {
     const QByteArray path = TaskFilePath(name);
     // A name that leads nowhere names nothing left to delete.

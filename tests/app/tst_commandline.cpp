@@ -44,7 +44,7 @@ class TestCommandLine : public QObject
     }
 
 private slots:
-    void init() { m_folder = cleanProgramFolder(); }
+    void init() { m_folder = cleanTaskFolder(); }
 
     void missingFile_data()
     {

@@ -69,7 +69,7 @@ class TestEditor : public QObject
     }
 
 private slots:
-    void init() { m_folder = cleanProgramFolder(); }
+    void init() { m_folder = cleanTaskFolder(); }
 
     void noTaskAtAll()
     {
@@ -122,7 +122,7 @@ private slots:
         // A task that is first neither as listed nor by name, so that a start that ignored Last
         // and took the first tab could not pass.
         QStringList listed;
-        for (const QByteArray &listedName : ListTasks().names)
+        for (const QByteArray &listedName : testTaskFolder().ListTasks().names)
             listed.append(QString::fromUtf8(listedName));
         QStringList byName = listed;
         byName.sort(Qt::CaseInsensitive);
@@ -374,16 +374,17 @@ private slots:
         form.Memo1->setPlainText(QStringLiteral("1\nkept"));
         rig.dialogs.saveAnswer = chosen.startsWith(QLatin1Char('/')) ? chosen : m_folder + chosen;
         form.N4->trigger();
-        QCOMPARE(rig.dialogs.shown[0].text, TaskFolder());
+        QCOMPARE(rig.dialogs.shown[0].text, testTaskFolder().path());
         QCOMPARE(selected(form), created);
         QCOMPARE(form.Memo1->toPlainText(), QString());
-        QCOMPARE(readBytes(TaskFilePath(created.toUtf8())), QByteArray());
+        QCOMPARE(readBytes(testTaskFolder().TaskFilePath(created.toUtf8())), QByteArray());
         // The edits of the task selected before are kept.
         QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\nkept\r\n"));
         // The new task is a task like any other: it runs, switches and saves.
         form.Memo1->setPlainText(QStringLiteral("0\nx"));
         QVERIFY(click(form, QStringLiteral("a")));
-        QCOMPARE(readBytes(TaskFilePath(created.toUtf8())), QByteArray("0\r\nx\r\n"));
+        QCOMPARE(
+            readBytes(testTaskFolder().TaskFilePath(created.toUtf8())), QByteArray("0\r\nx\r\n"));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/other/new.lst")));
     }
 
@@ -673,8 +674,8 @@ private slots:
     {
         // "日常" in code page 936: not UTF-8, so Qt's own decoding would lose the name.
         const QByteArray name = "\xc8\xd5\xb3\xa3";
-        const QByteArray file = TaskFolder() + name + ".lst";
-        writeBytes(QFile::decodeName(TaskFolder()) + "a.lst", "1\r\na\r\n");
+        const QByteArray file = testTaskFolder().path() + name + ".lst";
+        writeBytes(QFile::decodeName(testTaskFolder().path()) + "a.lst", "1\r\na\r\n");
         QCOMPARE(FileSystem::createNewFile(file), 0);
         SaveTaskText(file, "2\r\nlegacy");
         settings("[Set]\r\nLast=" + name + "\r\n");
@@ -693,7 +694,7 @@ private slots:
         QByteArray saved;
         QCOMPARE(readWholeFile(file, saved), 0);
         QCOMPARE(saved, QByteArray("3\r\nedited\r\n"));
-        QByteArrayList names = *FileSystem::listFolder(TaskFolder());
+        QByteArrayList names = *FileSystem::listFolder(testTaskFolder().path());
         names.removeIf([](const QByteArray &n) { return !n.endsWith(".lst"); });
         std::sort(names.begin(), names.end());
         QCOMPARE(names, QByteArrayList({ "a.lst", name + ".lst" }));

@@ -92,9 +92,9 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(m_windowManager.start(m_x11));
 
-        cleanProgramFolder();
-        writeBytes(TaskFolder() + "a.lst", "1\r\na\r\n");
-        writeBytes(TaskFolder() + "b.lst", "2\r\nb\r\n");
+        cleanTaskFolder();
+        writeBytes(testTaskFolder().path() + "a.lst", "1\r\na\r\n");
+        writeBytes(testTaskFolder().path() + "b.lst", "2\r\nb\r\n");
         m_rig.create();
         form()->StatusPanel->setText(QStringLiteral("执行完毕后自动退出本程序"));
         form()->show();

@@ -43,8 +43,8 @@ class TestLayout : public QObject
 private slots:
     void initTestCase()
     {
-        cleanProgramFolder();
-        writeBytes(TaskFolder() + "a.lst", "1\r\na\r\n");
+        cleanTaskFolder();
+        writeBytes(testTaskFolder().path() + "a.lst", "1\r\na\r\n");
         m_rig.create();
         form()->show();
         QVERIFY(QTest::qWaitForWindowExposed(form()));

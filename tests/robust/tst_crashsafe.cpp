@@ -8,10 +8,8 @@
 #include "storage/taskfolder.h"
 #include "support/processes.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +25,14 @@
 namespace {
 
 constexpr QByteArrayView mimeType = "application/x-tempoly-task";
+
+// The task and the settings of this test live in a temporary folder of its own.
+const TaskFolder &testFolder()
+{
+    static QTemporaryDir dir;
+    static const TaskFolder taskFolder(QFile::encodeName(dir.path()));
+    return taskFolder;
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -107,8 +113,6 @@ QByteArray outcome(const Save &save)
 QStringList strayFiles(const QString &folder, const QStringList &expected)
 {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    // The program itself lives there too.
-    names.removeAll(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     for (const QString &name : expected)
         names.removeAll(name);
     return names;
@@ -135,7 +139,7 @@ class TestCrashSafe : public QObject
     void cleanFolder()
     {
         for (const QString &folder :
-            { QFile::decodeName(TaskFolder()), Xdg::configHome() + QLatin1Char('/') }) {
+            { QFile::decodeName(testFolder().path()), Xdg::configHome() + QLatin1Char('/') }) {
             QDir dir(folder);
             for (const QString &name :
                 dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -150,8 +154,8 @@ class TestCrashSafe : public QObject
 private slots:
     void initTestCase()
     {
-        m_task = QFile::decodeName(TaskFilePath("crash"));
-        m_settings = settingsFilePath();
+        m_task = QFile::decodeName(testFolder().TaskFilePath("crash"));
+        m_settings = settingsFilePath(testFolder());
         QVERIFY(QDir().mkpath(Xdg::configHome()));
         m_mime = Xdg::configHome() + QStringLiteral("/mimeapps.list");
     }
@@ -174,7 +178,7 @@ private slots:
                 try {
                     for (int g = first;; ++g) {
                         SaveTaskText(QFile::encodeName(m_task), taskText(g));
-                        WriteSettings(settingsOf(g), lastOf(g));
+                        WriteSettings(testFolder(), settingsOf(g), lastOf(g));
                         if (Xdg::setDefaultApplication(
                                 m_mime, mimeType, "tempoly-" + QByteArray::number(g) + ".desktop")
                             == Xdg::FileUpdate::Failed)
@@ -230,7 +234,7 @@ private slots:
         // A save is written without a name until it is whole: a kill leaves no half-written
         // file behind, but for one caught between naming the file and renaming it into place.
         QStringList leftovers = strayFiles(
-            TaskFolder(), { QStringLiteral("crash.lst"), QStringLiteral("Tempoly.ini") });
+            testFolder().path(), { QStringLiteral("crash.lst"), QStringLiteral("Tempoly.ini") });
         leftovers += strayFiles(Xdg::configHome(), { QStringLiteral("mimeapps.list") });
         QVERIFY2(leftovers.size() <= 20, qPrintable(leftovers.join(QLatin1Char(' '))));
         qInfo("%d of 150 kills caught a save under way; %lld temporary files left behind",
@@ -244,7 +248,7 @@ private slots:
         QTest::addColumn<int>("save");
         QTest::newRow("task file") << QStringLiteral("task") << QByteArray("I/O error 27") << 0;
         QTest::newRow("settings") << QStringLiteral("settings")
-                                  << ("Unable to write to " + settingsFilePath()) << 1;
+                                  << ("Unable to write to " + settingsFilePath(testFolder())) << 1;
         QTest::newRow("MIME default list")
             << QStringLiteral("mime") << QByteArray("Failed to set data for ''") << 2;
     }
@@ -265,7 +269,7 @@ private slots:
             [&] {
                 Settings s;
                 s.Time = 1;
-                WriteSettings(s, big);
+                WriteSettings(testFolder(), s, big);
             },
             [&] {
                 if (Xdg::setDefaultApplication(m_mime, mimeType, big) == Xdg::FileUpdate::Failed)
@@ -289,7 +293,7 @@ private slots:
         }
         QCOMPARE(readAll(m_settings), settings);
         QCOMPARE(readAll(m_mime), mimeFile(0));
-        QCOMPARE(strayFiles(TaskFolder(), expected), QStringList());
+        QCOMPARE(strayFiles(testFolder().path(), expected), QStringList());
         QCOMPARE(strayFiles(Xdg::configHome(), expected), QStringList());
     }
 
@@ -298,7 +302,7 @@ private slots:
         QTest::addColumn<int>("save");
         QTest::addColumn<QByteArray>("error");
         QTest::newRow("task file") << 0 << QByteArray("File access denied");
-        QTest::newRow("settings") << 1 << ("Unable to write to " + settingsFilePath());
+        QTest::newRow("settings") << 1 << ("Unable to write to " + settingsFilePath(testFolder()));
         QTest::newRow("MIME default list") << 2 << QByteArray("Failed to set data for ''");
     }
 
@@ -314,7 +318,7 @@ private slots:
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
         const std::function<void()> saves[] = {
             [&] { SaveTaskText(QFile::encodeName(m_task), "1\r\nnew"); },
-            [&] { WriteSettings(settingsOf(1), lastOf(1)); },
+            [&] { WriteSettings(testFolder(), settingsOf(1), lastOf(1)); },
             [&] {
                 if (Xdg::setDefaultApplication(m_mime, mimeType, "new.desktop")
                     == Xdg::FileUpdate::Failed)
@@ -325,8 +329,8 @@ private slots:
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(said, error);
         QCOMPARE(readAll(file), before);
-        QCOMPARE(strayFiles(
-                     TaskFolder(), { QStringLiteral("crash.lst"), QStringLiteral("Tempoly.ini") }),
+        QCOMPARE(strayFiles(testFolder().path(),
+                     { QStringLiteral("crash.lst"), QStringLiteral("Tempoly.ini") }),
             QStringList());
     }
 

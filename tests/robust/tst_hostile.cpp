@@ -91,7 +91,7 @@ class TestHostile : public QObject
     }
 
 private slots:
-    void init() { m_folder = cleanProgramFolder(); }
+    void init() { m_folder = cleanTaskFolder(); }
 
     // NUL bytes, invalid UTF-8 and a lone LF are bytes like any other: the editor shows them,
     // saves them back and the run hands them on unchanged.
@@ -242,7 +242,7 @@ private slots:
         QFETCH(QString, read);
         QFETCH(QByteArray, after);
         settings(before);
-        const Settings s = ReadSettings();
+        const Settings s = ReadSettings(testTaskFolder());
         QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6")
                      .arg(s.Min)
                      .arg(s.Close)
@@ -257,9 +257,9 @@ private slots:
         written.OnTime = true;
         written.Disp = false;
         written.Time = 9;
-        WriteSettings(written, std::nullopt);
-        QCOMPARE(readBytes(settingsFilePath()), after);
-        const Settings back = ReadSettings();
+        WriteSettings(testTaskFolder(), written, std::nullopt);
+        QCOMPARE(readBytes(settingsFilePath(testTaskFolder())), after);
+        const Settings back = ReadSettings(testTaskFolder());
         QCOMPARE(back.Min, false);
         QCOMPARE(back.OnTime, true);
         QCOMPARE(back.Time, 9);
@@ -277,9 +277,10 @@ private slots:
         QVERIFY(rig.form->CheckBox2->isChecked()); // Min: not a number, so its default
         rig.form->close();
         QVERIFY(rig.dialogs.errors().isEmpty());
-        QVERIFY(readBytes(settingsFilePath()).startsWith(QByteArray("\xff\xfe\x00[Set\r\n", 8)));
-        QCOMPARE(ReadSettings().Time, 500);
-        QCOMPARE(ReadSettings().Last, QStringLiteral("a"));
+        QVERIFY(readBytes(settingsFilePath(testTaskFolder()))
+                    .startsWith(QByteArray("\xff\xfe\x00[Set\r\n", 8)));
+        QCOMPARE(ReadSettings(testTaskFolder()).Time, 500);
+        QCOMPARE(ReadSettings(testTaskFolder()).Last, QStringLiteral("a"));
     }
 
     // A program folder without write permission: creating a task, saving one and writing the
@@ -303,9 +304,12 @@ private slots:
                 return QByteArray("<cannot drop rights>");
             QByteArray texts;
             const std::function<void()> saves[] = {
-                [] { CreateTask(QFile::encodeName(QStringLiteral("/elsewhere/new.lst"))); },
-                [] { SaveTaskText(TaskFilePath("a"), "2\r\ny"); },
-                [] { WriteSettings(Settings(), QByteArray("a")); },
+                [] {
+                    testTaskFolder().CreateTask(
+                        QFile::encodeName(QStringLiteral("/elsewhere/new.lst")));
+                },
+                [] { SaveTaskText(testTaskFolder().TaskFilePath("a"), "2\r\ny"); },
+                [] { WriteSettings(testTaskFolder(), Settings(), QByteArray("a")); },
             };
             for (const auto &save : saves) {
                 try {
@@ -322,7 +326,8 @@ private slots:
         if (said == "<cannot drop rights>")
             QSKIP("running as root without the right to become nobody");
         QCOMPARE(said,
-            "File access denied|File access denied|Unable to write to " + settingsFilePath() + '|');
+            "File access denied|File access denied|Unable to write to "
+                + settingsFilePath(testTaskFolder()) + '|');
         QCOMPARE(QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden), before);
         QCOMPARE(readBytes(path(QStringLiteral("a.lst"))), QByteArray("1\r\nx\r\n"));
     }

@@ -10,6 +10,14 @@
 
 namespace {
 
+// The settings of this test live in a temporary folder of its own.
+const TaskFolder &testFolder()
+{
+    static QTemporaryDir dir;
+    static const TaskFolder taskFolder(QFile::encodeName(dir.path()));
+    return taskFolder;
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -20,7 +28,7 @@ QByteArray contents(const QString &path)
 
 void store(const QByteArray &data)
 {
-    QFile file(settingsFilePath());
+    QFile file(settingsFilePath(testFolder()));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(data), data.size());
 }
@@ -50,7 +58,6 @@ private slots:
     void init();
     void cleanup();
 
-    void fileBesideTheExecutable();
     void defaultsWithoutFile();
     void valueForms_data();
     void valueForms();
@@ -68,44 +75,27 @@ private slots:
 
 void TestSettings::init()
 {
-    QFile::remove(settingsFilePath());
+    QFile::remove(settingsFilePath(testFolder()));
 }
 
 void TestSettings::cleanup()
 {
-    const QString path = settingsFilePath();
+    const QString path = settingsFilePath(testFolder());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDir(path).removeRecursively();
     QFile::remove(path);
 }
 
-void TestSettings::fileBesideTheExecutable()
-{
-    // The test runner copied this binary into a program folder of its own; the current folder
-    // is another one, which must play no part.
-    const QString tmp = qEnvironmentVariable("TEMPOLY_TEST_TMP");
-    QVERIFY2(!tmp.isEmpty(), "run by tests/run-test.sh, which sets up the program folder");
-    const QString program = QDir(tmp + QStringLiteral("/program")).canonicalPath();
-    QTemporaryDir elsewhere;
-    QVERIFY(elsewhere.isValid());
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(elsewhere.path()));
-    const QString path = settingsFilePath();
-    QVERIFY(QDir::setCurrent(before));
-    QVERIFY(QDir(elsewhere.path()).canonicalPath() != program);
-    QCOMPARE(path, program + QStringLiteral("/Tempoly.ini"));
-}
-
 void TestSettings::defaultsWithoutFile()
 {
-    const Settings settings = ReadSettings();
+    const Settings settings = ReadSettings(testFolder());
     QCOMPARE(settings.Min, true);
     QCOMPARE(settings.Close, true);
     QCOMPARE(settings.OnTime, false);
     QCOMPARE(settings.Disp, true);
     QCOMPARE(settings.Time, 5);
     QCOMPARE(settings.Last, QByteArray());
-    QCOMPARE(ReadDisp(), true);
+    QCOMPARE(ReadDisp(testFolder()), true);
 }
 
 void TestSettings::valueForms_data()
@@ -149,7 +139,7 @@ void TestSettings::valueForms()
     QFETCH(QString, key);
     QFETCH(qint32, expected);
     store("[Set]\r\n" + line + "\r\n");
-    const Settings settings = ReadSettings();
+    const Settings settings = ReadSettings(testFolder());
     QCOMPARE(field(settings, key), expected);
 
     // The other keys keep their defaults.
@@ -159,21 +149,21 @@ void TestSettings::valueForms()
             QCOMPARE(field(settings, other), field(defaults, other));
     }
     if (key == QLatin1String("Disp"))
-        QCOMPARE(ReadDisp(), expected != 0);
+        QCOMPARE(ReadDisp(testFolder()), expected != 0);
 }
 
 void TestSettings::lastIsUtf8Text()
 {
     store("[Set]\r\nLast=\xe6\xaf\x8f\xe6\x97\xa5 tasks\r\n");
-    QCOMPARE(ReadSettings().Last, QByteArray("\xe6\xaf\x8f\xe6\x97\xa5 tasks"));
+    QCOMPARE(ReadSettings(testFolder()).Last, QByteArray("\xe6\xaf\x8f\xe6\x97\xa5 tasks"));
 }
 
 void TestSettings::readDispAlone()
 {
     store("[Set]\r\nMin=0\r\nDisp=0\r\n");
-    QCOMPARE(ReadDisp(), false);
+    QCOMPARE(ReadDisp(testFolder()), false);
     store("[Set]\r\nMin=0\r\n");
-    QCOMPARE(ReadDisp(), true);
+    QCOMPARE(ReadDisp(testFolder()), true);
 }
 
 void TestSettings::writesKeysInOrder()
@@ -184,8 +174,8 @@ void TestSettings::writesKeysInOrder()
     settings.OnTime = true;
     settings.Disp = false;
     settings.Time = 999;
-    WriteSettings(settings, QStringLiteral("每日").toUtf8());
-    QCOMPARE(contents(settingsFilePath()),
+    WriteSettings(testFolder(), settings, QStringLiteral("每日").toUtf8());
+    QCOMPARE(contents(settingsFilePath(testFolder())),
         QByteArray("[Set]\r\nMin=0\r\nClose=1\r\nOnTime=1\r\nDisp=0\r\nTime=999\r\n"
                    "Last=\xe6\xaf\x8f\xe6\x97\xa5\r\n"));
 }
@@ -195,11 +185,11 @@ void TestSettings::withoutTaskLastStays()
     store("; kept\r\n[Set]\r\nLast=old\r\nTime=7\r\n");
     Settings settings;
     settings.Time = 5;
-    WriteSettings(settings, std::nullopt);
-    QCOMPARE(contents(settingsFilePath()),
+    WriteSettings(testFolder(), settings, std::nullopt);
+    QCOMPARE(contents(settingsFilePath(testFolder())),
         QByteArray("; kept\r\n[Set]\r\nLast=old\r\nTime=5\r\nMin=1\r\nClose=1\r\nOnTime=0\r\n"
                    "Disp=1\r\n"));
-    QCOMPARE(ReadSettings().Last, QByteArray("old"));
+    QCOMPARE(ReadSettings(testFolder()).Last, QByteArray("old"));
 }
 
 void TestSettings::readsBackWhatItWrote()
@@ -211,8 +201,8 @@ void TestSettings::readsBackWhatItWrote()
     settings.Disp = false;
     settings.Time = 0;
     const QByteArray last = " 'odd' name ";
-    WriteSettings(settings, last);
-    const Settings read = ReadSettings();
+    WriteSettings(testFolder(), settings, last);
+    const Settings read = ReadSettings(testFolder());
     QCOMPARE(read.Min, false);
     QCOMPARE(read.Close, false);
     QCOMPARE(read.OnTime, true);
@@ -231,7 +221,7 @@ void TestSettings::refusedWrite_data()
 void TestSettings::refusedWrite()
 {
     QFETCH(bool, folder);
-    const QString path = settingsFilePath();
+    const QString path = settingsFilePath(testFolder());
     const QByteArray before("[Set]\r\nMin=1\r\n");
     if (folder) {
         QVERIFY(QDir().mkpath(path));
@@ -241,7 +231,7 @@ void TestSettings::refusedWrite()
     }
     Settings settings;
     settings.Min = false;
-    QCOMPARE(errorText([&] { WriteSettings(settings, QByteArray("daily")); }),
+    QCOMPARE(errorText([&] { WriteSettings(testFolder(), settings, QByteArray("daily")); }),
         QStringLiteral("Unable to write to ") + path);
     if (!folder)
         QCOMPARE(contents(path), before);
@@ -261,10 +251,10 @@ void TestSettings::lineBreakInValueIsRefused()
     store("[Set]\r\nLast=old\r\n");
     Settings settings;
     settings.Time = 42;
-    QCOMPARE(errorText([&] { WriteSettings(settings, last.toUtf8()); }),
-        QStringLiteral("Unable to write to ") + settingsFilePath());
+    QCOMPARE(errorText([&] { WriteSettings(testFolder(), settings, last.toUtf8()); }),
+        QStringLiteral("Unable to write to ") + settingsFilePath(testFolder()));
     // The keys before Last were written; Last and nothing of its value was.
-    QCOMPARE(contents(settingsFilePath()),
+    QCOMPARE(contents(settingsFilePath(testFolder())),
         QByteArray("[Set]\r\nLast=old\r\nMin=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=42\r\n"));
 }
 

@@ -1,20 +1,22 @@
 #include "support/formrig.h"
 
-#include "storage/taskfolder.h"
+#include <QTemporaryDir>
 
-#include <QDirIterator>
-
-QString cleanProgramFolder()
+const TaskFolder &testTaskFolder()
 {
-    const QString folder = QFile::decodeName(TaskFolder());
-    QDir dir(folder);
-    for (const QString &name :
-        dir.entryList({ QStringLiteral("*.lst"), QStringLiteral("Tempoly.ini") },
-            QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        QFile::setPermissions(
-            folder + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFileInfo(folder + name).isDir() ? QDir(folder + name).removeRecursively()
-                                         : QFile::remove(folder + name);
-    }
+    // Inside the test runner's own temporary folder where there is one. Removed when the test
+    // ends; a forked child leaves by _exit and so leaves it alone.
+    const QString runner = qEnvironmentVariable("TEMPOLY_TEST_TMP");
+    static QTemporaryDir dir(runner.isEmpty() ? QDir::tempPath() + QStringLiteral("/tasks-XXXXXX")
+                                              : runner + QStringLiteral("/tasks-XXXXXX"));
+    if (!dir.isValid())
+        qFatal("no temporary folder for the tasks: %s", qPrintable(dir.errorString()));
+    static const TaskFolder folder(QFile::encodeName(dir.path()));
     return folder;
+}
+
+QString cleanTaskFolder()
+{
+    emptyFolder(testTaskFolder().path());
+    return QFile::decodeName(testTaskFolder().path());
 }

@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "storage/taskfolder.h"
 #include "support/fakedialogs.h"
 #include "support/faketimer.h"
 #include "support/files.h"
@@ -11,6 +12,13 @@
 #include <QFile>
 #include <QStringList>
 #include <memory>
+
+// The folder that holds the window's tasks and settings in a test: a temporary folder of the
+// test process, made at its first use.
+const TaskFolder &testTaskFolder();
+
+// Empties the test's task folder of everything in it and answers its path, with a trailing '/'.
+QString cleanTaskFolder();
 
 // The main window with test doubles for its boxes, timers, launches and links, in virtual time.
 struct FormRig
@@ -30,6 +38,7 @@ struct FormRig
     {
         Application = TApplication();
         FormServices services;
+        services.taskFolder = &testTaskFolder();
         services.dialogs = &dialogs;
         services.launcher = &launcher;
         services.openLink = [this](const QByteArray &link) { links.append(link); };
@@ -40,7 +49,3 @@ struct FormRig
         form = std::make_unique<TForm1>(arguments, services);
     }
 };
-
-// The program's folder (where tasks and settings live) in a test: the test binary's own folder,
-// which the test runner makes fresh for every run. Empties it of tasks and settings.
-QString cleanProgramFolder();
