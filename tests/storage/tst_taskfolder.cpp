@@ -50,17 +50,16 @@ private slots:
         QTest::addColumn<ListOutcome>("outcome");
         QTest::addColumn<QByteArrayList>("names");
 
-        QTest::newRow("empty folder") << QByteArrayList() << ListOutcome::NoFileFound
-                                      << QByteArrayList();
+        QTest::newRow("empty folder")
+            << QByteArrayList() << ListOutcome::NoFileFound << QByteArrayList();
         QTest::newRow("no task among other files")
             << QByteArrayList { "Tempoly.ini", "notes.txt", "upper.LST", "a.lst.bak" }
             << ListOutcome::NoFileFound << QByteArrayList();
         QTest::newRow("by name without regard to case, then by bytes")
             << QByteArrayList { "b.lst", "a.lst", "C.lst", "A.lst", "Tempoly.ini" }
             << ListOutcome::Found << QByteArrayList { "A", "a", "b", "C" };
-        QTest::newRow("a folder named like a task")
-            << QByteArrayList { "old.lst/", "new.lst" } << ListOutcome::Found
-            << QByteArrayList { "new", "old" };
+        QTest::newRow("a folder named like a task") << QByteArrayList { "old.lst/",
+            "new.lst" } << ListOutcome::Found << QByteArrayList { "new", "old" };
         // "日常" in code page 936: listed as its bytes, in the place of the name it shows.
         QTest::newRow("a name in a legacy code page")
             << QByteArrayList { "z.lst", "\xc8\xd5\xb3\xa3.lst", "a.lst" } << ListOutcome::Found
@@ -98,13 +97,13 @@ private slots:
         QTest::addColumn<QByteArray>("chosen");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("name");
-        QTest::newRow("in the folder") << QByteArray("new.lst") << QByteArray("new.lst")
-                                       << QByteArray("new");
+        QTest::newRow("in the folder")
+            << QByteArray("new.lst") << QByteArray("new.lst") << QByteArray("new");
         QTest::newRow("chosen in another folder")
             << QByteArray("/elsewhere/other.lst") << QByteArray("other.lst") << QByteArray("other");
-        QTest::newRow("legacy bytes") << QByteArray("/x/\xc8\xd5\xb3\xa3.lst")
-                                      << QByteArray("\xc8\xd5\xb3\xa3.lst")
-                                      << QByteArray("\xc8\xd5\xb3\xa3");
+        QTest::newRow("legacy bytes")
+            << QByteArray("/x/\xc8\xd5\xb3\xa3.lst") << QByteArray("\xc8\xd5\xb3\xa3.lst")
+            << QByteArray("\xc8\xd5\xb3\xa3");
     }
 
     void createTask()
@@ -138,7 +137,8 @@ private slots:
         QCOMPARE(folder.ListTasks().names, (QByteArrayList { "b", "old" }));
         // One that is gone already is deleted; a folder is not deleted as a file.
         QCOMPARE(errorText([&] { folder.DeleteTask("a"); }), QString());
-        QCOMPARE(errorText([&] { folder.DeleteTask("old"); }), QStringLiteral("File access denied"));
+        QCOMPARE(
+            errorText([&] { folder.DeleteTask("old"); }), QStringLiteral("File access denied"));
         QCOMPARE(folder.ListTasks().names, (QByteArrayList { "b", "old" }));
     }
 };
