@@ -1,4 +1,5 @@
 #include "runner/launcher.h"
+#include "support/files.h"
 #include "support/processes.h"
 
 #include <QDir>
@@ -232,7 +233,12 @@ private slots:
         QFile::remove(QFile::decodeName(m_marker));
     }
 
-    void cleanupTestCase() { qputenv("PATH", m_savedPath); }
+    void cleanupTestCase()
+    {
+        qputenv("PATH", m_savedPath);
+        // The legacy-named file would outlive the folder's own removal.
+        emptyFolder(QFile::encodeName(m_dir.path()));
+    }
 
     void webAddressesGoToTheBrowser_data()
     {

@@ -26,12 +26,16 @@ void emptyFolder(const QByteArray &folder)
 {
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
     for (const QByteArray &name : FileSystem::listFolder(prefix).value_or(QByteArrayList())) {
-        if (FileSystem::removeFile(prefix + name) == 0)
+        const QByteArray path = prefix + name;
+        // A file or a symbolic link goes at once; a folder, opened up, once it is empty.
+        if (FileSystem::removeFile(path) == 0)
             continue;
-        // A folder, or a file its test locked away.
-        const QString path = QFile::decodeName(prefix + name);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+        const QString decoded = QFile::decodeName(path);
+        QFile::setPermissions(decoded, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (QFileInfo(decoded).isDir()) {
+            emptyFolder(path);
+            QDir().rmdir(decoded);
+        }
     }
 }
 
