@@ -401,10 +401,17 @@ void LoadTaskText(const QByteArray &path, QByteArray &text)
 {
     const QByteArray data = readTaskFile(path);
     const TaskBytes bytes = taskBytes(data);
+    const qsizetype start = text.size();
     if (bytes.lineBreak == '\r')
         appendCrLines(data, bytes, text);
     else
         appendLfLines(bytes, text);
+    // A first line that holds the mark's bytes alone (behind empty lines, or the file would
+    // begin with the mark) is saved at the start of the file, where it reads as the mark: it is
+    // the mark already, so that the text loads back as it was saved.
+    if (QByteArrayView(text).sliced(start).startsWith(QByteArrayView(byteOrderMark, markSize))
+        && QByteArrayView(text).sliced(start + markSize).startsWith("\r\n"))
+        text.remove(start + markSize, 2);
 }
 
 void SaveTaskText(const QByteArray &path, const QByteArray &text)

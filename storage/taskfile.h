@@ -17,7 +17,8 @@ int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArra
 int CountTaskItems(const QByteArray &path);
 
 // Appends every non-empty line of the file, each followed by CR LF, to text; in front of them
-// the file's byte-order mark, if it has one, so that saving the text keeps it.
+// the file's byte-order mark, if it has one, so that saving the text keeps it. A first line of
+// the mark's bytes alone is that mark, without a line break of its own.
 void LoadTaskText(const QByteArray &path, QByteArray &text);
 
 // Replaces the file with text followed by CR LF.

@@ -70,6 +70,9 @@ struct Model
                 out += "\r\n";
             }
         }
+        // A first line of the mark alone is the mark.
+        if (out.compare(0, 5, "\xef\xbb\xbf\r\n") == 0)
+            out.erase(3, 2);
         return out;
     }
 

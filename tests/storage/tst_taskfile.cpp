@@ -419,6 +419,13 @@ private slots:
         QTest::newRow("byte-order mark kept, no CR")
             << mark + "5\na" << QByteArray() << mark + "5\r\na\r\n";
         QTest::newRow("only a byte-order mark") << mark << QByteArray() << mark;
+        // Saved, it begins the file and reads as the mark: it is the mark from the start.
+        QTest::newRow("first line of the mark alone, behind empty lines")
+            << "\r\r" + mark + "\r5\ra" << QByteArray("x\r\n") << "x\r\n" + mark + "5\r\na\r\n";
+        QTest::newRow("first line of the mark alone, no CR")
+            << "\n" + mark + "\n5" << QByteArray() << mark + "5\r\n";
+        QTest::newRow("first line of the mark and more")
+            << "\r" + mark + "5\ra" << QByteArray() << mark + "5\r\na\r\n";
     }
 
     void loadsText()
@@ -430,6 +437,15 @@ private slots:
         QByteArray text = before;
         LoadTaskText(QFile::encodeName(fixture(file)), text);
         QCOMPARE(text, after);
+
+        // Saved and loaded again, the text comes back as it was.
+        const QByteArray loaded = text.sliced(before.size());
+        const QByteArray saved
+            = QFile::encodeName(fixture(QByteArray(), QStringLiteral("saved.lst")));
+        SaveTaskText(saved, loaded);
+        QByteArray again;
+        LoadTaskText(saved, again);
+        QCOMPARE(again, loaded);
     }
 
     void savesTextWithClosingBreak_data()
