@@ -45,6 +45,21 @@ class TestInstall : public QObject
         });
     }
 
+    // desktop-file-validate, where it is installed, finds nothing to say about the entry.
+    static void validateDesktopEntry(const QString &path)
+    {
+        const QString validator
+            = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        if (validator.isEmpty())
+            return;
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(validator, { path });
+        QVERIFY(validate.waitForFinished(30000));
+        QCOMPARE(validate.readAll(), QByteArray());
+        QCOMPARE(validate.exitCode(), 0);
+    }
+
     // A launch target that leaves a file named after itself when it runs.
     QString marker(const QString &folder, const QString &name)
     {
@@ -179,16 +194,7 @@ void TestInstall::desktopEntry()
                      [&](const QByteArray &line) { return line.startsWith(key); }),
             key.constData());
 
-    const QString validator
-        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (validator.isEmpty())
-        return;
-    QProcess validate;
-    validate.setProcessChannelMode(QProcess::MergedChannels);
-    validate.start(validator, { path });
-    QVERIFY(validate.waitForFinished(30000));
-    QCOMPARE(validate.readAll(), QByteArray());
-    QCOMPARE(validate.exitCode(), 0);
+    validateDesktopEntry(path);
 }
 
 void TestInstall::runsTaskFileThroughTheLink()
@@ -264,16 +270,9 @@ void TestInstall::startsAtLoginAsTheReadmeSays()
         QFileInfo(installed(QStringLiteral("lib/tempoly/tempoly"))).canonicalFilePath());
     QVERIFY2(lines.contains("Exec=" + exe), contents(entry).constData());
     QVERIFY(lines.contains("Type=Application"));
-    if (const QString validator
-        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-        !validator.isEmpty()) {
-        QProcess validate;
-        validate.setProcessChannelMode(QProcess::MergedChannels);
-        validate.start(validator, { entry });
-        QVERIFY(validate.waitForFinished(30000));
-        QCOMPARE(validate.readAll(), QByteArray());
-        QCOMPARE(validate.exitCode(), 0);
-    }
+    validateDesktopEntry(entry);
+    if (QTest::currentTestFailed())
+        return;
 
     // Started as the desktop starts it, the editor runs the last task on its own.
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));

@@ -5,8 +5,8 @@
 #include "storage/filetype.h"
 #include "storage/settings.h"
 #include "storage/taskfile.h"
-#include "storage/taskfolder.h"
 #include "support/processes.h"
+#include "support/testfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +25,6 @@
 namespace {
 
 constexpr QByteArrayView mimeType = "application/x-tempoly-task";
-
-// The task and the settings of this test live in a temporary folder of its own.
-const TaskFolder &testFolder()
-{
-    static QTemporaryDir dir;
-    static const TaskFolder taskFolder(QFile::encodeName(dir.path()));
-    return taskFolder;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -139,7 +131,7 @@ class TestCrashSafe : public QObject
     void cleanFolder()
     {
         for (const QString &folder :
-            { QFile::decodeName(testFolder().path()), Xdg::configHome() + QLatin1Char('/') }) {
+            { QFile::decodeName(testTaskFolder().path()), Xdg::configHome() + QLatin1Char('/') }) {
             QDir dir(folder);
             for (const QString &name :
                 dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -154,8 +146,8 @@ class TestCrashSafe : public QObject
 private slots:
     void initTestCase()
     {
-        m_task = QFile::decodeName(testFolder().TaskFilePath("crash"));
-        m_settings = settingsFilePath(testFolder());
+        m_task = QFile::decodeName(testTaskFolder().TaskFilePath("crash"));
+        m_settings = settingsFilePath(testTaskFolder());
         QVERIFY(QDir().mkpath(Xdg::configHome()));
         m_mime = Xdg::configHome() + QStringLiteral("/mimeapps.list");
     }
@@ -178,7 +170,7 @@ private slots:
                 try {
                     for (int g = first;; ++g) {
                         SaveTaskText(QFile::encodeName(m_task), taskText(g));
-                        WriteSettings(testFolder(), settingsOf(g), lastOf(g));
+                        WriteSettings(testTaskFolder(), settingsOf(g), lastOf(g));
                         if (Xdg::setDefaultApplication(
                                 m_mime, mimeType, "tempoly-" + QByteArray::number(g) + ".desktop")
                             == Xdg::FileUpdate::Failed)
@@ -233,8 +225,8 @@ private slots:
         QVERIFY2(killsDuringWrites > 0, "no kill caught a save under way");
         // A save is written without a name until it is whole: a kill leaves no half-written
         // file behind, but for one caught between naming the file and renaming it into place.
-        QStringList leftovers = strayFiles(
-            testFolder().path(), { QStringLiteral("crash.lst"), QStringLiteral("Tempoly.ini") });
+        QStringList leftovers = strayFiles(testTaskFolder().path(),
+            { QStringLiteral("crash.lst"), QStringLiteral("Tempoly.ini") });
         leftovers += strayFiles(Xdg::configHome(), { QStringLiteral("mimeapps.list") });
         QVERIFY2(leftovers.size() <= 20, qPrintable(leftovers.join(QLatin1Char(' '))));
         qInfo("%d of 150 kills caught a save under way; %lld temporary files left behind",
@@ -248,7 +240,8 @@ private slots:
         QTest::addColumn<int>("save");
         QTest::newRow("task file") << QStringLiteral("task") << QByteArray("I/O error 27") << 0;
         QTest::newRow("settings") << QStringLiteral("settings")
-                                  << ("Unable to write to " + settingsFilePath(testFolder())) << 1;
+                                  << ("Unable to write to " + settingsFilePath(testTaskFolder()))
+                                  << 1;
         QTest::newRow("MIME default list")
             << QStringLiteral("mime") << QByteArray("Failed to set data for ''") << 2;
     }
@@ -269,7 +262,7 @@ private slots:
             [&] {
                 Settings s;
                 s.Time = 1;
-                WriteSettings(testFolder(), s, big);
+                WriteSettings(testTaskFolder(), s, big);
             },
             [&] {
                 if (Xdg::setDefaultApplication(m_mime, mimeType, big) == Xdg::FileUpdate::Failed)
@@ -293,7 +286,7 @@ private slots:
         }
         QCOMPARE(readAll(m_settings), settings);
         QCOMPARE(readAll(m_mime), mimeFile(0));
-        QCOMPARE(strayFiles(testFolder().path(), expected), QStringList());
+        QCOMPARE(strayFiles(testTaskFolder().path(), expected), QStringList());
         QCOMPARE(strayFiles(Xdg::configHome(), expected), QStringList());
     }
 
@@ -302,7 +295,8 @@ private slots:
         QTest::addColumn<int>("save");
         QTest::addColumn<QByteArray>("error");
         QTest::newRow("task file") << 0 << QByteArray("File access denied");
-        QTest::newRow("settings") << 1 << ("Unable to write to " + settingsFilePath(testFolder()));
+        QTest::newRow("settings") << 1
+                                  << ("Unable to write to " + settingsFilePath(testTaskFolder()));
         QTest::newRow("MIME default list") << 2 << QByteArray("Failed to set data for ''");
     }
 
@@ -318,7 +312,7 @@ private slots:
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
         const std::function<void()> saves[] = {
             [&] { SaveTaskText(QFile::encodeName(m_task), "1\r\nnew"); },
-            [&] { WriteSettings(testFolder(), settingsOf(1), lastOf(1)); },
+            [&] { WriteSettings(testTaskFolder(), settingsOf(1), lastOf(1)); },
             [&] {
                 if (Xdg::setDefaultApplication(m_mime, mimeType, "new.desktop")
                     == Xdg::FileUpdate::Failed)
@@ -329,7 +323,7 @@ private slots:
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(said, error);
         QCOMPARE(readAll(file), before);
-        QCOMPARE(strayFiles(testFolder().path(),
+        QCOMPARE(strayFiles(testTaskFolder().path(),
                      { QStringLiteral("crash.lst"), QStringLiteral("Tempoly.ini") }),
             QStringList());
     }

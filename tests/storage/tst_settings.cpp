@@ -1,22 +1,13 @@
 #include "platform/error.h"
 #include "storage/settings.h"
-#include "storage/taskfolder.h"
 #include "support/files.h"
+#include "support/testfolders.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// The settings of this test live in a temporary folder of its own.
-const TaskFolder &testFolder()
-{
-    static QTemporaryDir dir;
-    static const TaskFolder taskFolder(QFile::encodeName(dir.path()));
-    return taskFolder;
-}
 
 QByteArray contents(const QString &path)
 {
@@ -28,7 +19,7 @@ QByteArray contents(const QString &path)
 
 void store(const QByteArray &data)
 {
-    QFile file(settingsFilePath(testFolder()));
+    QFile file(settingsFilePath(testTaskFolder()));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(data), data.size());
 }
@@ -75,12 +66,12 @@ private slots:
 
 void TestSettings::init()
 {
-    QFile::remove(settingsFilePath(testFolder()));
+    QFile::remove(settingsFilePath(testTaskFolder()));
 }
 
 void TestSettings::cleanup()
 {
-    const QString path = settingsFilePath(testFolder());
+    const QString path = settingsFilePath(testTaskFolder());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDir(path).removeRecursively();
     QFile::remove(path);
@@ -88,14 +79,14 @@ void TestSettings::cleanup()
 
 void TestSettings::defaultsWithoutFile()
 {
-    const Settings settings = ReadSettings(testFolder());
+    const Settings settings = ReadSettings(testTaskFolder());
     QCOMPARE(settings.Min, true);
     QCOMPARE(settings.Close, true);
     QCOMPARE(settings.OnTime, false);
     QCOMPARE(settings.Disp, true);
     QCOMPARE(settings.Time, 5);
     QCOMPARE(settings.Last, QByteArray());
-    QCOMPARE(ReadDisp(testFolder()), true);
+    QCOMPARE(ReadDisp(testTaskFolder()), true);
 }
 
 void TestSettings::valueForms_data()
@@ -139,7 +130,7 @@ void TestSettings::valueForms()
     QFETCH(QString, key);
     QFETCH(qint32, expected);
     store("[Set]\r\n" + line + "\r\n");
-    const Settings settings = ReadSettings(testFolder());
+    const Settings settings = ReadSettings(testTaskFolder());
     QCOMPARE(field(settings, key), expected);
 
     // The other keys keep their defaults.
@@ -149,21 +140,21 @@ void TestSettings::valueForms()
             QCOMPARE(field(settings, other), field(defaults, other));
     }
     if (key == QLatin1String("Disp"))
-        QCOMPARE(ReadDisp(testFolder()), expected != 0);
+        QCOMPARE(ReadDisp(testTaskFolder()), expected != 0);
 }
 
 void TestSettings::lastIsUtf8Text()
 {
     store("[Set]\r\nLast=\xe6\xaf\x8f\xe6\x97\xa5 tasks\r\n");
-    QCOMPARE(ReadSettings(testFolder()).Last, QByteArray("\xe6\xaf\x8f\xe6\x97\xa5 tasks"));
+    QCOMPARE(ReadSettings(testTaskFolder()).Last, QByteArray("\xe6\xaf\x8f\xe6\x97\xa5 tasks"));
 }
 
 void TestSettings::readDispAlone()
 {
     store("[Set]\r\nMin=0\r\nDisp=0\r\n");
-    QCOMPARE(ReadDisp(testFolder()), false);
+    QCOMPARE(ReadDisp(testTaskFolder()), false);
     store("[Set]\r\nMin=0\r\n");
-    QCOMPARE(ReadDisp(testFolder()), true);
+    QCOMPARE(ReadDisp(testTaskFolder()), true);
 }
 
 void TestSettings::writesKeysInOrder()
@@ -174,8 +165,8 @@ void TestSettings::writesKeysInOrder()
     settings.OnTime = true;
     settings.Disp = false;
     settings.Time = 999;
-    WriteSettings(testFolder(), settings, QStringLiteral("每日").toUtf8());
-    QCOMPARE(contents(settingsFilePath(testFolder())),
+    WriteSettings(testTaskFolder(), settings, QStringLiteral("每日").toUtf8());
+    QCOMPARE(contents(settingsFilePath(testTaskFolder())),
         QByteArray("[Set]\r\nMin=0\r\nClose=1\r\nOnTime=1\r\nDisp=0\r\nTime=999\r\n"
                    "Last=\xe6\xaf\x8f\xe6\x97\xa5\r\n"));
 }
@@ -185,11 +176,11 @@ void TestSettings::withoutTaskLastStays()
     store("; kept\r\n[Set]\r\nLast=old\r\nTime=7\r\n");
     Settings settings;
     settings.Time = 5;
-    WriteSettings(testFolder(), settings, std::nullopt);
-    QCOMPARE(contents(settingsFilePath(testFolder())),
+    WriteSettings(testTaskFolder(), settings, std::nullopt);
+    QCOMPARE(contents(settingsFilePath(testTaskFolder())),
         QByteArray("; kept\r\n[Set]\r\nLast=old\r\nTime=5\r\nMin=1\r\nClose=1\r\nOnTime=0\r\n"
                    "Disp=1\r\n"));
-    QCOMPARE(ReadSettings(testFolder()).Last, QByteArray("old"));
+    QCOMPARE(ReadSettings(testTaskFolder()).Last, QByteArray("old"));
 }
 
 void TestSettings::readsBackWhatItWrote()
@@ -201,8 +192,8 @@ void TestSettings::readsBackWhatItWrote()
     settings.Disp = false;
     settings.Time = 0;
     const QByteArray last = " 'odd' name ";
-    WriteSettings(testFolder(), settings, last);
-    const Settings read = ReadSettings(testFolder());
+    WriteSettings(testTaskFolder(), settings, last);
+    const Settings read = ReadSettings(testTaskFolder());
     QCOMPARE(read.Min, false);
     QCOMPARE(read.Close, false);
     QCOMPARE(read.OnTime, true);
@@ -221,7 +212,7 @@ void TestSettings::refusedWrite_data()
 void TestSettings::refusedWrite()
 {
     QFETCH(bool, folder);
-    const QString path = settingsFilePath(testFolder());
+    const QString path = settingsFilePath(testTaskFolder());
     const QByteArray before("[Set]\r\nMin=1\r\n");
     if (folder) {
         QVERIFY(QDir().mkpath(path));
@@ -231,7 +222,7 @@ void TestSettings::refusedWrite()
     }
     Settings settings;
     settings.Min = false;
-    QCOMPARE(errorText([&] { WriteSettings(testFolder(), settings, QByteArray("daily")); }),
+    QCOMPARE(errorText([&] { WriteSettings(testTaskFolder(), settings, QByteArray("daily")); }),
         QStringLiteral("Unable to write to ") + path);
     if (!folder)
         QCOMPARE(contents(path), before);
@@ -251,10 +242,10 @@ void TestSettings::lineBreakInValueIsRefused()
     store("[Set]\r\nLast=old\r\n");
     Settings settings;
     settings.Time = 42;
-    QCOMPARE(errorText([&] { WriteSettings(testFolder(), settings, last.toUtf8()); }),
-        QStringLiteral("Unable to write to ") + settingsFilePath(testFolder()));
+    QCOMPARE(errorText([&] { WriteSettings(testTaskFolder(), settings, last.toUtf8()); }),
+        QStringLiteral("Unable to write to ") + settingsFilePath(testTaskFolder()));
     // The keys before Last were written; Last and nothing of its value was.
-    QCOMPARE(contents(settingsFilePath(testFolder())),
+    QCOMPARE(contents(settingsFilePath(testTaskFolder())),
         QByteArray("[Set]\r\nLast=old\r\nMin=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=42\r\n"));
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -20,6 +21,17 @@ QByteArray readBytes(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<missing>");
     return file.readAll();
+}
+
+const QByteArray &scratchFolder()
+{
+    const QString runner = qEnvironmentVariable("TEMPOLY_TEST_TMP");
+    static QTemporaryDir dir(
+        (runner.isEmpty() ? QDir::tempPath() : runner) + QStringLiteral("/scratch-XXXXXX"));
+    if (!dir.isValid())
+        qFatal("no temporary folder: %s", qPrintable(dir.errorString()));
+    static const QByteArray path = QFile::encodeName(dir.path()) + '/';
+    return path;
 }
 
 void emptyFolder(const QByteArray &folder)

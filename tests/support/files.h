@@ -8,6 +8,10 @@
 void writeBytes(const QString &path, const QByteArray &bytes);
 // A file's bytes, or "<missing>" when it cannot be read.
 QByteArray readBytes(const QString &path);
+// A folder of this test process's own, with a trailing '/': made at the first call, inside the
+// test runner's temporary folder where there is one, and removed when the test ends (a forked
+// child leaves by _exit and so leaves it alone).
+const QByteArray &scratchFolder();
 // Removes everything in the folder, sub-folders too, by the names' bytes: QDir and QTemporaryDir
 // go by decoded names, which miss a name in a legacy code page.
 void emptyFolder(const QByteArray &folder);

@@ -1,22 +1,16 @@
 #include "support/formrig.h"
 
-#include <QTemporaryDir>
-
-const TaskFolder &testTaskFolder()
+void FormRig::create(const QByteArrayList &arguments)
 {
-    // Inside the test runner's own temporary folder where there is one. Removed when the test
-    // ends; a forked child leaves by _exit and so leaves it alone.
-    const QString runner = qEnvironmentVariable("TEMPOLY_TEST_TMP");
-    static QTemporaryDir dir(runner.isEmpty() ? QDir::tempPath() + QStringLiteral("/tasks-XXXXXX")
-                                              : runner + QStringLiteral("/tasks-XXXXXX"));
-    if (!dir.isValid())
-        qFatal("no temporary folder for the tasks: %s", qPrintable(dir.errorString()));
-    static const TaskFolder folder(QFile::encodeName(dir.path()));
-    return folder;
-}
-
-QString cleanTaskFolder()
-{
-    emptyFolder(testTaskFolder().path());
-    return QFile::decodeName(testTaskFolder().path());
+    Application = TApplication();
+    FormServices services;
+    services.taskFolder = &testTaskFolder();
+    services.dialogs = &dialogs;
+    services.launcher = &launcher;
+    services.openLink = [this](const QByteArray &link) { links.append(link); };
+    services.timer1 = &timer1;
+    services.timer2 = &timer2;
+    services.registerFileType = [this] { registerFileType(); };
+    services.windowsGetFrames = &platformFramesWindows;
+    form = std::make_unique<TForm1>(arguments, services);
 }

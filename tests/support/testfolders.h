@@ -1,0 +1,21 @@
+#pragma once
+
+#include "storage/taskfolder.h"
+#include "support/files.h"
+
+#include <QFile>
+#include <QString>
+
+// The folder that holds a test's tasks and settings: the process's scratch folder.
+inline const TaskFolder &testTaskFolder()
+{
+    static const TaskFolder folder(scratchFolder());
+    return folder;
+}
+
+// Empties the test's task folder of everything in it and answers its path, with a trailing '/'.
+inline QString cleanTaskFolder()
+{
+    emptyFolder(testTaskFolder().path());
+    return QFile::decodeName(testTaskFolder().path());
+}
