@@ -303,8 +303,7 @@ void TForm1::N4Click()
     // The edits of the task selected so far are kept, as a change of tabs keeps them.
     if (hasTasks())
         saveSelectedTask();
-    const std::optional<QByteArray> name
-        = m_services.taskFolder->CreateTask(m_services.taskFolder->path() + fileName);
+    const std::optional<QByteArray> name = m_services.taskFolder->CreateTask(fileName);
     if (!name) {
         m_services.dialogs->message(this, Application.Title,
             QStringLiteral("任务\"") + decodeFileName(fileName) + QStringLiteral("\"已存在!"));

@@ -409,8 +409,7 @@ void LoadTaskText(const QByteArray &path, QByteArray &text)
     // A first line that holds the mark's bytes alone (behind empty lines, or the file would
     // begin with the mark) is saved at the start of the file, where it reads as the mark: it is
     // the mark already, so that the text loads back as it was saved.
-    if (QByteArrayView(text).sliced(start).startsWith(QByteArrayView(byteOrderMark, markSize))
-        && QByteArrayView(text).sliced(start + markSize).startsWith("\r\n"))
+    if (QByteArrayView(text).sliced(start).startsWith("\xef\xbb\xbf\r\n"))
         text.remove(start + markSize, 2);
 }
 
