@@ -5,11 +5,14 @@
 #                                         settings file live beside it
 #   <prefix>/bin/tempoly                  a relative link to it (the program finds its folder
 #                                         through /proc/self/exe, links resolved)
-#   <prefix>/share/applications/tempoly.desktop, <prefix>/share/mime/packages/tempoly.xml
-#                                         the very bytes the start-up registration writes for the
-#                                         executable at that place, so that with the default prefix
-#                                         (= $XDG_DATA_HOME) a start finds them right and writes
-#                                         nothing
+#   <prefix>/share/applications/tempoly.desktop
+#                                         the menu entry, which opens the editor; no start writes it
+#   <prefix>/share/applications/tempoly-open.desktop, <prefix>/share/mime/packages/tempoly.xml
+#                                         the association entry (hidden from menus) and the MIME
+#                                         type: the very bytes the start-up registration writes for
+#                                         the executable at that place, so that with the default
+#                                         prefix (= $XDG_DATA_HOME) a start finds them right and
+#                                         writes nothing
 #   <prefix>/share/icons/hicolor/...      the program's and the task files' icons
 #   <prefix>/share/tempoly/autostart/tempoly.desktop
 #                                         an entry that opens the editor, for the user to copy
@@ -51,7 +54,8 @@ install(CODE [[
         message(FATAL_ERROR "Cannot render the desktop entry and MIME package")
     endif()
 ]])
-install(FILES ${tempoly_xdg_folder}/tempoly.desktop DESTINATION share/applications)
+install(FILES ${tempoly_xdg_folder}/tempoly.desktop ${tempoly_xdg_folder}/tempoly-open.desktop
+        DESTINATION share/applications)
 install(FILES ${tempoly_xdg_folder}/tempoly.xml DESTINATION share/mime/packages)
 install(FILES ${tempoly_xdg_folder}/autostart/tempoly.desktop DESTINATION share/tempoly/autostart)
 

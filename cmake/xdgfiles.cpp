@@ -1,8 +1,9 @@
-// Writes the desktop entry and the MIME package that the program's start-up registration writes
-// for an executable at EXE, so that the installed files and the registration agree byte for byte,
-// and the entry that starts the editor at login, which the user copies into the autostart folder.
-//   tempoly_xdgfiles EXE FOLDER   -> FOLDER/tempoly.desktop, FOLDER/tempoly.xml,
-//                                    FOLDER/autostart/tempoly.desktop
+// Writes the installed program's desktop files for an executable at EXE: the menu entry, the
+// association entry and the MIME package that the program's start-up registration writes (so
+// that the installed files and the registration agree byte for byte), and the entry that starts
+// the editor at login, which the user copies into the autostart folder.
+//   tempoly_xdgfiles EXE FOLDER   -> FOLDER/tempoly.desktop, FOLDER/tempoly-open.desktop,
+//                                    FOLDER/tempoly.xml, FOLDER/autostart/tempoly.desktop
 // A file that already holds the right bytes is left alone (its time stays).
 #include "platform/association.h"
 #include "storage/filetype.h"
@@ -42,7 +43,8 @@ int main(int argc, char *argv[])
     const auto written = [](const QString &path, const QByteArray &data) {
         return Xdg::updateFile(path, data) != Xdg::FileUpdate::Failed;
     };
-    if (!written(folder + QStringLiteral("/tempoly.desktop"), desktopEntryText(argv[1]))
+    if (!written(folder + QStringLiteral("/tempoly.desktop"), menuEntryText(argv[1]))
+        || !written(folder + QStringLiteral("/tempoly-open.desktop"), associationEntryText(argv[1]))
         || !written(folder + QStringLiteral("/tempoly.xml"), mimePackageText())
         || !written(
             folder + QStringLiteral("/autostart/tempoly.desktop"), autostartEntryText(argv[1]))) {

@@ -2,12 +2,14 @@
 
 #include "platform/atomicfile.h"
 #include "platform/blanks.h"
+#include "platform/filesystem.h"
 #include "platform/shell.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <sys/stat.h>
 
@@ -60,6 +62,23 @@ FileUpdate updateFile(const QString &path, const QByteArray &data)
     if (info.isFile() && info.size() == data.size() && readFile(path) == data)
         return FileUpdate::Unchanged;
     return writeFile(path, data);
+}
+
+FileUpdate removeFile(const QString &path)
+{
+    switch (FileSystem::removeFile(QFile::encodeName(path))) {
+    case 0:
+        return FileUpdate::Written;
+    case ENOENT:
+        return FileUpdate::Unchanged;
+    default:
+        return FileUpdate::Failed;
+    }
+}
+
+std::optional<QByteArray> fileContents(const QString &path)
+{
+    return readFile(path);
 }
 
 FileUpdate setDefaultApplication(
@@ -189,6 +208,55 @@ QByteArray execArgument(QByteArrayView path)
         }
     }
     return escaped;
+}
+
+std::optional<QByteArray> execProgram(QByteArrayView value)
+{
+    // The string rules first: they are read before the Exec rules.
+    QByteArray text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '\\' && i + 1 < value.size()) {
+            switch (value[++i]) {
+            case 's':
+                c = ' ';
+                break;
+            case 'n':
+                c = '\n';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case '\\':
+                c = '\\';
+                break;
+            default:
+                return std::nullopt;
+            }
+        }
+        text += c;
+    }
+
+    QByteArray program;
+    qsizetype i = 0;
+    if (text.startsWith('"')) {
+        for (i = 1; i < text.size() && text[i] != '"'; ++i) {
+            if (text[i] == '\\' && ++i == text.size())
+                return std::nullopt;
+            program += text[i];
+        }
+        if (i++ == text.size())
+            return std::nullopt;
+    } else {
+        while (i < text.size() && text[i] != ' ')
+            program += text[i++];
+    }
+    if (program.isEmpty() || (i < text.size() && text[i] != ' '))
+        return std::nullopt;
+    return program.replace("%%", "%");
 }
 
 bool mimeCacheOutdated(const QString &mimeFolder, const QString &packagePath)

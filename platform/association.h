@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 // The freedesktop files that tie a file type to a program for the current user: shared-mime-info
 // packages, desktop entries, icons and mimeapps.list.
@@ -19,6 +20,12 @@ enum class FileUpdate { Unchanged, Written, Failed };
 // data is not written.
 FileUpdate updateFile(const QString &path, const QByteArray &data);
 
+// Removes the file at path. Unchanged when there is none.
+FileUpdate removeFile(const QString &path);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<QByteArray> fileContents(const QString &path);
+
 // Makes the [Default Applications] group of the mimeapps.list at path name desktopId for
 // mimeType, creating the file or group when missing. Every other line stays byte for byte.
 FileUpdate setDefaultApplication(
@@ -32,6 +39,10 @@ QByteArray withDefaultApplication(
 // string rules of the file, so that it reaches the program byte for byte. Quoted only when it
 // holds a character that the Exec rules reserve (a space, a quote, '$', ...).
 QByteArray execArgument(QByteArrayView path);
+
+// The program of a desktop entry's Exec value as the file holds it (its first argument, both
+// escape layers undone); nothing when the value does not start with a well-formed argument.
+std::optional<QByteArray> execProgram(QByteArrayView value);
 
 // Whether the compiled cache of the MIME database folder (…/mime) is missing or older than the
 // package file packagePath.

@@ -4,13 +4,14 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 
-#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <optional>
 
 namespace {
 
 constexpr QByteArrayView mimeType = "application/x-tempoly-task";
-constexpr QByteArrayView desktopId = "tempoly.desktop";
+constexpr QByteArrayView desktopId = "tempoly-open.desktop";
 
 const char mimePackage[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
@@ -66,22 +67,55 @@ const char programIcon[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 
 } // namespace
 
-QByteArray desktopEntryText(QByteArrayView executablePath)
+namespace {
+
+// The texts both entries share: names and comment in English and Chinese.
+const char entryHead[] = "[Desktop Entry]\n"
+                         "Type=Application\n"
+                         "Name=Tempoly\n"
+                         "Name[zh_CN]=Tempoly 延时启动\n"
+                         "GenericName=Delayed Launcher\n"
+                         "GenericName[zh_CN]=延时启动器\n"
+                         "Comment=Start programs, documents and web pages one after another\n"
+                         "Comment[zh_CN]=按各自的延时依次启动程序、文档和网页\n";
+
+// What starts before this version wrote as "tempoly.desktop", the ID of the menu entry, for the
+// executable they ran from: first without the Chinese names, then with them.
+QByteArrayList earlierStartEntries(QByteArrayView executablePath)
 {
-    QByteArray entry = "[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=Tempoly\n"
-                       "Name[zh_CN]=Tempoly 延时启动\n"
-                       "GenericName=Delayed Launcher\n"
-                       "GenericName[zh_CN]=延时启动器\n"
-                       "Comment=Start programs, documents and web pages one after another\n"
-                       "Comment[zh_CN]=按各自的延时依次启动程序、文档和网页\n";
+    const QByteArray tail = "Exec=" + Xdg::execArgument(executablePath)
+        + " %f\nIcon=tempoly\nTerminal=false\nMimeType=" + mimeType.toByteArray()
+        + ";\nCategories=Utility;\n";
+    return { "[Desktop Entry]\nType=Application\nName=Tempoly\n"
+             "Comment=Start programs, documents and web pages one after another\n"
+            + tail,
+        entryHead + tail };
+}
+
+} // namespace
+
+QByteArray menuEntryText(QByteArrayView executablePath)
+{
+    // No file and no MIME type: from the menu the editor opens, and task files are the
+    // association entry's. That also sets it apart from every entry an earlier start wrote.
+    QByteArray entry = entryHead;
+    entry += "Exec=" + Xdg::execArgument(executablePath) + '\n';
+    entry += "Icon=tempoly\n"
+             "Terminal=false\n"
+             "Categories=Utility;\n";
+    return entry;
+}
+
+QByteArray associationEntryText(QByteArrayView executablePath)
+{
+    QByteArray entry = entryHead;
     // %f: the shell hands over one file, as a local path.
     entry += "Exec=" + Xdg::execArgument(executablePath) + " %f\n";
     entry += "Icon=tempoly\n"
-             "Terminal=false\n";
+             "Terminal=false\n"
+             // Offered for task files, never shown as a second program in the menus.
+             "NoDisplay=true\n";
     entry += "MimeType=" + mimeType.toByteArray() + ";\n";
-    entry += "Categories=Utility;\n";
     return entry;
 }
 
@@ -100,6 +134,40 @@ Xdg::FileUpdate check(Xdg::FileUpdate update)
     return update;
 }
 
+// Before this version every start wrote its association as "tempoly.desktop", the installed menu
+// entry's ID, and so took the menu over for whichever copy was started last (a build tree's, with
+// its example tasks). Such a file is recognised by its bytes: exactly what an earlier start wrote
+// for the executable that its Exec line names. An earlier install wrote the very same bytes for
+// the installed executable, so an entry naming the program installed beside this data folder
+// (<prefix>/lib/tempoly for <prefix>/share, as with the default ~/.local) is that menu entry and
+// stays. One naming any other executable was a start's: it goes, and where it had overwritten the
+// installed program's menu entry, that entry is put back. Anything else is not ours to touch.
+void replaceEarlierStartEntry(const QString &data)
+{
+    const QString path = data + QStringLiteral("/applications/tempoly.desktop");
+    const std::optional<QByteArray> entry = Xdg::fileContents(path);
+    if (!entry)
+        return;
+    const qsizetype exec = entry->indexOf("\nExec=");
+    const qsizetype end = entry->indexOf('\n', exec + 1);
+    if (exec < 0 || end < 0)
+        return;
+    constexpr qsizetype key = sizeof("\nExec=") - 1;
+    const std::optional<QByteArray> program
+        = Xdg::execProgram(QByteArrayView(*entry).sliced(exec + key, end - exec - key));
+    if (!program || !earlierStartEntries(*program).contains(*entry))
+        return;
+
+    const QByteArray installed = QFile::encodeName(
+        QFileInfo(data + QStringLiteral("/../lib/tempoly/tempoly")).canonicalFilePath());
+    if (*program == installed)
+        return;
+    if (!installed.isEmpty())
+        check(Xdg::updateFile(path, menuEntryText(installed)));
+    else
+        check(Xdg::removeFile(path));
+}
+
 } // namespace
 
 void RegisterFileType()
@@ -114,8 +182,11 @@ void RegisterFileType()
     check(Xdg::updateFile(
         icons + QStringLiteral("mimetypes/application-x-tempoly-task.svg"), QByteArray(taskIcon)));
     check(Xdg::updateFile(icons + QStringLiteral("apps/tempoly.svg"), QByteArray(programIcon)));
-    check(Xdg::updateFile(data + QStringLiteral("/applications/tempoly.desktop"),
-        desktopEntryText(FileSystem::programPath())));
+    // The copy started last opens task files; the menu entry and the autostart entry, which
+    // name the installed program, are not ours to write.
+    check(Xdg::updateFile(data + QStringLiteral("/applications/") + QLatin1String(desktopId),
+        associationEntryText(FileSystem::programPath())));
+    replaceEarlierStartEntry(data);
     check(Xdg::setDefaultApplication(
         Xdg::configHome() + QStringLiteral("/mimeapps.list"), mimeType, desktopId));
 

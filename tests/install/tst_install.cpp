@@ -87,29 +87,84 @@ class TestInstall : public QObject
         return stamps;
     }
 
-    // Starts the installed program through its link, with the installed share folder as the
-    // user's data folder (as it is with the default prefix ~/.local), and waits for its end.
-    void runInstalled(const QStringList &arguments)
+    // The installed share folder as the user's data folder, as it is with the default prefix
+    // ~/.local.
+    QProcessEnvironment installedEnvironment() const
     {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), installed(QStringLiteral("share")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
+        return env;
+    }
+
+    // Starts the installed program through its link (or another program in that desktop), and
+    // waits for its end.
+    void runInstalled(const QStringList &arguments, const QString &program = QString())
+    {
+        QProcess process;
+        process.setProcessEnvironment(installedEnvironment());
         process.setWorkingDirectory(m_dir.path());
-        process.start(installed(QStringLiteral("bin/tempoly")), arguments);
+        process.start(
+            program.isEmpty() ? installed(QStringLiteral("bin/tempoly")) : program, arguments);
         QVERIFY2(process.waitForFinished(30000), "the installed program did not end");
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
     }
 
+    // cmake --install into prefix, as the README says.
+    static void install(const QString &prefix)
+    {
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStandardPaths::findExecutable(QStringLiteral("cmake")),
+            { QStringLiteral("--install"), qEnvironmentVariable("TEMPOLY_BUILD_DIR"),
+                QStringLiteral("--prefix"), prefix });
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+            install.readAll().constData());
+    }
+
+    // The lines of the README's code blocks that hold text.
+    static QList<QByteArray> readmeCommands(QByteArrayView text)
+    {
+        QFile readme(qEnvironmentVariable("TEMPOLY_SOURCE_DIR") + QStringLiteral("/README.md"));
+        if (!readme.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> commands;
+        bool inCode = false;
+        for (const QByteArray &line : readme.readAll().split('\n')) {
+            if (line.startsWith("```"))
+                inCode = !inCode;
+            else if (inCode && line.contains(text))
+                commands.append(line);
+        }
+        return commands;
+    }
+
+    // Runs a command of the README in a shell, in the given home, and answers its output.
+    static QByteArray runCommand(const QByteArray &command, const QProcessEnvironment &env)
+    {
+        QProcess shell;
+        shell.setProcessEnvironment(env);
+        shell.setProcessChannelMode(QProcess::MergedChannels);
+        shell.start(
+            QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QString::fromUtf8(command) });
+        if (!shell.waitForFinished(30000))
+            return "<did not finish>";
+        const QByteArray output = shell.readAll();
+        if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+            return "<failed> " + output;
+        return output;
+    }
+
 private slots:
     void initTestCase();
     void layout();
-    void desktopEntry();
+    void desktopEntries();
     void runsTaskFileThroughTheLink();
     void editorFindsItsFolderThroughTheLink();
+    void anotherCopyLeavesTheMenuEntry();
     void startsAtLoginAsTheReadmeSays();
 };
 
@@ -126,13 +181,7 @@ void TestInstall::initTestCase()
     m_prefix = m_home + QStringLiteral("/.local");
     m_config = m_dir.filePath(QStringLiteral("config"));
 
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(
-        cmake, { QStringLiteral("--install"), build, QStringLiteral("--prefix"), m_prefix });
-    QVERIFY(install.waitForFinished(120000));
-    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
-        install.readAll().constData());
+    install(m_prefix);
 }
 
 void TestInstall::layout()
@@ -177,24 +226,37 @@ void TestInstall::layout()
                     .contains("application/x-tempoly-task:*.lst"));
 }
 
-void TestInstall::desktopEntry()
+void TestInstall::desktopEntries()
 {
-    const QString path = installed(QStringLiteral("share/applications/tempoly.desktop"));
-    const QList<QByteArray> lines = contents(path).split('\n');
     const QByteArray exe = QFile::encodeName(
         QFileInfo(installed(QStringLiteral("lib/tempoly/tempoly"))).canonicalFilePath());
     QVERIFY(!exe.contains(' '));
+    const auto hasKey = [](const QList<QByteArray> &lines, QByteArrayView key) {
+        return std::any_of(lines.begin(), lines.end(),
+            [&](const QByteArray &line) { return line.startsWith(key); });
+    };
+
+    // The menu entry opens the editor; it claims no file type and is shown.
+    const QString menu = installed(QStringLiteral("share/applications/tempoly.desktop"));
+    const QList<QByteArray> lines = contents(menu).split('\n');
     for (const QByteArray &line :
         { QByteArray("[Desktop Entry]"), QByteArray("Type=Application"), QByteArray("Name=Tempoly"),
-            "Exec=" + exe + " %f", QByteArray("Icon=tempoly"), QByteArray("Categories=Utility;"),
-            QByteArray("MimeType=application/x-tempoly-task;") })
+            "Exec=" + exe, QByteArray("Icon=tempoly"), QByteArray("Categories=Utility;") })
         QVERIFY2(lines.contains(line), line.constData());
     for (const QByteArray key : { "Name[zh_CN]=", "GenericName=", "Comment[zh_CN]=" })
-        QVERIFY2(std::any_of(lines.begin(), lines.end(),
-                     [&](const QByteArray &line) { return line.startsWith(key); }),
-            key.constData());
+        QVERIFY2(hasKey(lines, key), key.constData());
+    for (const QByteArray key : { "MimeType=", "NoDisplay=", "Hidden=" })
+        QVERIFY2(!hasKey(lines, key), key.constData());
+    validateDesktopEntry(menu);
 
-    validateDesktopEntry(path);
+    // Task files go to the association entry, which the menus leave out.
+    const QString association
+        = installed(QStringLiteral("share/applications/tempoly-open.desktop"));
+    const QList<QByteArray> associationLines = contents(association).split('\n');
+    for (const QByteArray &line : { "Exec=" + exe + " %f", QByteArray("NoDisplay=true"),
+             QByteArray("MimeType=application/x-tempoly-task;") })
+        QVERIFY2(associationLines.contains(line), line.constData());
+    validateDesktopEntry(association);
 }
 
 void TestInstall::runsTaskFileThroughTheLink()
@@ -214,7 +276,7 @@ void TestInstall::runsTaskFileThroughTheLink()
     // the user's choice of default application.
     QCOMPARE(stampsBelow(share), before);
     QVERIFY(contents(m_config + QStringLiteral("/mimeapps.list"))
-                .contains("application/x-tempoly-task=tempoly.desktop"));
+                .contains("application/x-tempoly-task=tempoly-open.desktop"));
 }
 
 void TestInstall::editorFindsItsFolderThroughTheLink()
@@ -232,32 +294,69 @@ void TestInstall::editorFindsItsFolderThroughTheLink()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral(".ran")), 10000);
 }
 
+void TestInstall::anotherCopyLeavesTheMenuEntry()
+{
+    // A second copy of the program, as a build tree holds one, started once with a task file.
+    const QString copy = m_dir.filePath(QStringLiteral("build/tempoly"));
+    QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), copy));
+    const QString applications = installed(QStringLiteral("share/applications"));
+    const QByteArray menu = contents(applications + QStringLiteral("/tempoly.desktop"));
+    const QString target = marker(m_dir.path(), QStringLiteral("copy-item"));
+    const QString task = m_dir.filePath(QStringLiteral("copy task.lst"));
+    // The second item keeps the program running for a while after the first.
+    store(task, "0\r\n" + QFile::encodeName(target) + "\r\n3\r\nrem nothing\r\n");
+    runInstalled({ task }, copy);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral(".ran")), 10000);
+    QVERIFY(QFile::remove(target + QStringLiteral(".ran")));
+
+    // The menu entry still starts the installed program, and it is the one entry that menus
+    // show; task files now go to the copy.
+    QCOMPARE(contents(applications + QStringLiteral("/tempoly.desktop")), menu);
+    const QByteArray exe = QFile::encodeName(
+        QFileInfo(installed(QStringLiteral("lib/tempoly/tempoly"))).canonicalFilePath());
+    QVERIFY(menu.contains("\nExec=" + exe + '\n'));
+    QStringList shown;
+    for (const QFileInfo &entry :
+        QDir(applications).entryInfoList({ QStringLiteral("*.desktop") })) {
+        if (!contents(entry.filePath()).contains("\nNoDisplay=true\n"))
+            shown.append(entry.fileName());
+    }
+    QCOMPARE(shown, QStringList { QStringLiteral("tempoly.desktop") });
+    QVERIFY(contents(applications + QStringLiteral("/tempoly-open.desktop"))
+                .contains(
+                    "\nExec=" + QFile::encodeName(QFileInfo(copy).canonicalFilePath()) + " %f\n"));
+
+    // The desktop opens a task file with the copy started last.
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        QSKIP("needs gio (libglib2.0-bin) to open the task file");
+    QProcess open;
+    open.setProcessEnvironment(installedEnvironment());
+    open.setProcessChannelMode(QProcess::ForwardedChannels);
+    open.start(gio, { QStringLiteral("open"), task });
+    QVERIFY(open.waitForFinished(30000));
+    QCOMPARE(open.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral(".ran")), 10000);
+    QVERIFY(running(QFileInfo(copy).canonicalFilePath()));
+    QVERIFY(!running(QFile::decodeName(exe)));
+    QTRY_VERIFY_WITH_TIMEOUT(!running(QFileInfo(copy).canonicalFilePath()), 20000);
+}
+
 void TestInstall::startsAtLoginAsTheReadmeSays()
 {
     // The README's two commands: the one that switches the start at login on, then the one that
     // switches it off.
-    QFile readme(qEnvironmentVariable("TEMPOLY_SOURCE_DIR") + QStringLiteral("/README.md"));
-    QVERIFY(readme.open(QIODevice::ReadOnly));
-    QList<QByteArray> commands;
-    bool inCode = false;
-    for (const QByteArray &line : readme.readAll().split('\n')) {
-        if (line.startsWith("```"))
-            inCode = !inCode;
-        else if (inCode && line.contains("/autostart"))
-            commands.append(line);
-    }
+    const QList<QByteArray> commands = readmeCommands("/autostart");
     QCOMPARE(commands.size(), 2);
+    QProcessEnvironment shellEnv = QProcessEnvironment::systemEnvironment();
+    shellEnv.insert(QStringLiteral("HOME"), m_home);
+    shellEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
     const auto run = [&](const QByteArray &command) {
-        QProcess shell;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
-        shell.setProcessEnvironment(env);
-        shell.setProcessChannelMode(QProcess::MergedChannels);
-        shell.start(
-            QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QString::fromUtf8(command) });
-        QVERIFY(shell.waitForFinished(30000));
-        QVERIFY2(shell.exitCode() == 0, shell.readAll().constData());
+        const QByteArray output = runCommand(command, shellEnv);
+        QVERIFY2(!output.startsWith('<'), output.constData());
     };
     const QString entry = m_config + QStringLiteral("/autostart/tempoly.desktop");
     run(commands[0]);

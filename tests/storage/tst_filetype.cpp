@@ -95,6 +95,8 @@ private slots:
     void desktopToolsSeeIt();
     void secondStartWritesNothing();
     void wrongFilesAreRepaired();
+    void earlierStartEntry_data();
+    void earlierStartEntry();
     void staleMimeCacheIsRebuilt();
     void mimeCacheUpdateIsNotWaitedFor();
     void refusedWriteStops_data();
@@ -118,7 +120,8 @@ private:
     QString dataPath(const QString &name) const { return m_root->filePath("data/" + name); }
     QString configPath(const QString &name) const { return m_root->filePath("config/" + name); }
     QString packagePath() const { return dataPath("mime/packages/tempoly.xml"); }
-    QString desktopPath() const { return dataPath("applications/tempoly.desktop"); }
+    QString desktopPath() const { return dataPath("applications/tempoly-open.desktop"); }
+    QString menuEntryPath() const { return dataPath("applications/tempoly.desktop"); }
     QString mimeappsPath() const { return configPath("mimeapps.list"); }
 
     std::unique_ptr<QTemporaryDir> m_root;
@@ -205,21 +208,24 @@ void TestFileType::writesTheAssociation()
         contents(source + "/data/icons/tempoly.svg"));
     QVERIFY(!contents(source + "/data/icons/tempoly.svg").isEmpty());
 
-    // The desktop entry starts this very executable with the file.
+    // The association entry starts this very executable with the file, and menus leave it out.
     const QList<QByteArray> entry = contents(desktopPath()).split('\n');
     QCOMPARE(entry.value(0), QByteArray("[Desktop Entry]"));
     const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
     QVERIFY(!exe.contains(' ') && !exe.contains('\\'));
-    for (const QByteArray &line :
-        { "Exec=" + exe + " %f", QByteArray("Type=Application"), QByteArray("Name=Tempoly"),
-            "MimeType=" + type + ';', QByteArray("Icon=tempoly"), QByteArray("Terminal=false") })
+    for (const QByteArray &line : { "Exec=" + exe + " %f", QByteArray("Type=Application"),
+             QByteArray("Name=Tempoly"), "MimeType=" + type + ';', QByteArray("Icon=tempoly"),
+             QByteArray("Terminal=false"), QByteArray("NoDisplay=true") })
         QVERIFY2(entry.contains(line), line.constData());
+    // The menu entry is the install's, never a start's.
+    QVERIFY(!QFileInfo::exists(menuEntryPath()));
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
     if (!validator.isEmpty())
         QCOMPARE(runTool(validator, { desktopPath() }), QByteArray());
 
     // The entry is the type's default application.
-    QCOMPARE(contents(mimeappsPath()), "[Default Applications]\n" + type + "=tempoly.desktop\n");
+    QCOMPARE(
+        contents(mimeappsPath()), "[Default Applications]\n" + type + "=tempoly-open.desktop\n");
 
     if (m_haveUpdateTool)
         QVERIFY(contents(dataPath("mime/globs2")).contains(type + ":*.lst"));
@@ -235,7 +241,7 @@ void TestFileType::desktopToolsSeeIt()
     store(task, "5\r\nfirefox\r\n");
     QCOMPARE(runTool(xdgMime, { "query", "filetype", task }).trimmed(), type);
     QCOMPARE(runTool(xdgMime, { "query", "default", QString::fromLatin1(type) }).trimmed(),
-        QByteArray("tempoly.desktop"));
+        QByteArray("tempoly-open.desktop"));
 }
 
 void TestFileType::secondStartWritesNothing()
@@ -265,6 +271,84 @@ void TestFileType::wrongFilesAreRepaired()
     QCOMPARE(contents(desktopPath()), entry);
     QCOMPARE(contents(packagePath()), package);
     QCOMPARE(stampOf(mimeappsPath()), mimeapps);
+}
+
+void TestFileType::earlierStartEntry_data()
+{
+    QTest::addColumn<QByteArray>("entry"); // "EXE": a build tree's program, "INSTALLED": ours
+    QTest::addColumn<bool>("installed"); // the program is installed beside the data folder
+    QTest::addColumn<QByteArray>("expected"); // "": removed, "MENU": the installed menu entry
+
+    // What the starts before this version wrote as tempoly.desktop, byte for byte.
+    const QByteArray first = "[Desktop Entry]\nType=Application\nName=Tempoly\n"
+                             "Comment=Start programs, documents and web pages one after another\n"
+                             "Exec=EXE %f\nIcon=tempoly\nTerminal=false\n"
+                             "MimeType=application/x-tempoly-task;\nCategories=Utility;\n";
+    const QByteArray later = "[Desktop Entry]\nType=Application\nName=Tempoly\n"
+                             "Name[zh_CN]=Tempoly 延时启动\nGenericName=Delayed Launcher\n"
+                             "GenericName[zh_CN]=延时启动器\n"
+                             "Comment=Start programs, documents and web pages one after another\n"
+                             "Comment[zh_CN]=按各自的延时依次启动程序、文档和网页\n"
+                             "Exec=EXE %f\nIcon=tempoly\nTerminal=false\n"
+                             "MimeType=application/x-tempoly-task;\nCategories=Utility;\n";
+    const QByteArray other = "[Desktop Entry]\nType=Application\nName=Other\nExec=EXE %f\n";
+
+    QTest::newRow("first start's entry, build tree") << first << false << QByteArray();
+    QTest::newRow("later start's entry, build tree") << later << false << QByteArray();
+    QTest::newRow("later start's entry, build tree, installed too")
+        << later << true << QByteArray("MENU");
+    QTest::newRow("start's entry, path with spaces")
+        << QByteArray(later).replace("EXE", R"("/home/me/my src/b\\$%%/tempoly")") << false
+        << QByteArray();
+    QTest::newRow("earlier install's menu entry")
+        << QByteArray(later).replace("EXE", "INSTALLED") << true << QByteArray("KEPT");
+    QTest::newRow("earlier install's menu entry, program removed")
+        << QByteArray(later).replace("EXE", "INSTALLED") << false << QByteArray();
+    QTest::newRow("start's entry edited by the user") << later + "X-Mine=1\n"
+                                                      << false << QByteArray("KEPT");
+    QTest::newRow("start's entry in CR LF")
+        << QByteArray(later).replace("\n", "\r\n") << false << QByteArray("KEPT");
+    QTest::newRow("another program under our ID") << other << false << QByteArray("KEPT");
+    QTest::newRow("today's menu entry") << QByteArray("MENU") << true << QByteArray("KEPT");
+}
+
+void TestFileType::earlierStartEntry()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, installed);
+    QFETCH(QByteArray, expected);
+    // <prefix>/lib/tempoly/tempoly for <prefix>/share: here the data folder is <root>/data.
+    const QString program = m_root->filePath("lib/tempoly/tempoly");
+    if (installed)
+        store(program,
+            "\x7f"
+            "ELF");
+    const QByteArray installedPath = QFile::encodeName(
+        installed ? QFileInfo(program).canonicalFilePath() : QFileInfo(program).absoluteFilePath());
+    const QByteArray menu = menuEntryText(installedPath);
+    if (entry == "MENU")
+        entry = menu;
+    entry.replace("INSTALLED", installedPath);
+    entry.replace("EXE", "/home/me/tempoly/build/default/app/tempoly");
+    store(menuEntryPath(), entry);
+    const Stamp before = stampOf(menuEntryPath());
+
+    QVERIFY(registerAndWait());
+    if (expected.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(menuEntryPath()));
+    } else if (expected == "MENU") {
+        QCOMPARE(contents(menuEntryPath()), menu);
+        QVERIFY(menu.contains("\nExec=" + installedPath + '\n'));
+    } else {
+        QCOMPARE(contents(menuEntryPath()), entry);
+        QCOMPARE(stampOf(menuEntryPath()), before);
+    }
+    // Task files go to the association entry of the copy started now.
+    QVERIFY(contents(desktopPath())
+                .contains("\nExec=" + QFile::encodeName(QCoreApplication::applicationFilePath())
+                    + " %f\n"));
+    QCOMPARE(
+        contents(mimeappsPath()), "[Default Applications]\n" + type + "=tempoly-open.desktop\n");
 }
 
 void TestFileType::staleMimeCacheIsRebuilt()
@@ -319,7 +403,7 @@ void TestFileType::refusedWriteStops_data()
 
     const QString package = "data/mime/packages/tempoly.xml";
     const QString icon = "data/icons/hicolor/scalable/mimetypes/application-x-tempoly-task.svg";
-    const QString entry = "data/applications/tempoly.desktop";
+    const QString entry = "data/applications/tempoly-open.desktop";
     const QString mimeapps = "config/mimeapps.list";
     QTest::newRow("file where the MIME folder goes")
         << "data/mime" << QStringList() << QStringList { icon, entry, mimeapps };
@@ -445,7 +529,7 @@ void TestFileType::sharedMimeappsListKeepsItsLines()
         "# the user's own\r\n[Added Associations]\r\ntext/plain=gedit.desktop;\r\n"
         "\r\n[Default Applications]\r\ntext/html=firefox.desktop\r\n"
             + type
-            + "=tempoly.desktop\n"
+            + "=tempoly-open.desktop\n"
               "\r\n[Removed Associations]\r\nimage/png=gimp.desktop;");
 }
 
