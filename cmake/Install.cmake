@@ -17,6 +17,9 @@
 #   <prefix>/share/tempoly/autostart/tempoly.desktop
 #                                         an entry that opens the editor, for the user to copy
 #                                         into the autostart folder (README: Start at login)
+#   <prefix>/share/tempoly/uninstall      removes all of the above and what starts wrote, and
+#                                         leaves the tasks and settings (README: Uninstall)
+#   <prefix>/share/man/man1/tempoly.1     the manual page
 #
 # Without DESTDIR the MIME and desktop databases of <prefix>/share are brought up to date as well,
 # so that file managers and xdg-open know task files at once.
@@ -58,6 +61,10 @@ install(FILES ${tempoly_xdg_folder}/tempoly.desktop ${tempoly_xdg_folder}/tempol
         DESTINATION share/applications)
 install(FILES ${tempoly_xdg_folder}/tempoly.xml DESTINATION share/mime/packages)
 install(FILES ${tempoly_xdg_folder}/autostart/tempoly.desktop DESTINATION share/tempoly/autostart)
+
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/data/uninstall.sh DESTINATION share/tempoly
+        RENAME uninstall)
+install(FILES ${PROJECT_SOURCE_DIR}/data/tempoly.1 DESTINATION share/man/man1)
 
 set(icons ${PROJECT_SOURCE_DIR}/data/icons)
 foreach(size 16 32 48 64 128 256)

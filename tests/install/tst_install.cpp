@@ -158,6 +158,18 @@ class TestInstall : public QObject
         return output;
     }
 
+    // Every file (links included) below folder, relative to it.
+    static QStringList filesBelow(const QString &folder)
+    {
+        QStringList files;
+        QDirIterator it(
+            folder, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(QDir(folder).relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
+
 private slots:
     void initTestCase();
     void layout();
@@ -166,6 +178,8 @@ private slots:
     void editorFindsItsFolderThroughTheLink();
     void anotherCopyLeavesTheMenuEntry();
     void startsAtLoginAsTheReadmeSays();
+    void manualPage();
+    void uninstallsAsTheReadmeSays();
 };
 
 void TestInstall::initTestCase()
@@ -400,6 +414,82 @@ void TestInstall::startsAtLoginAsTheReadmeSays()
 
     run(commands[1]);
     QVERIFY(!QFile::exists(entry));
+}
+
+void TestInstall::manualPage()
+{
+    const QString page = installed(QStringLiteral("share/man/man1/tempoly.1"));
+    QVERIFY(QFileInfo(page).isFile());
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (man.isEmpty())
+        QSKIP("needs man (man-db)");
+    QProcess render;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    render.setProcessEnvironment(env);
+    render.start(man, { QStringLiteral("--warnings"), QStringLiteral("-l"), page });
+    QVERIFY(render.waitForFinished(30000));
+    // groff finds nothing to warn about.
+    QCOMPARE(render.readAllStandardError(), QByteArray());
+    QCOMPARE(render.exitCode(), 0);
+    // Justified: the words of a phrase may stand further apart.
+    const QByteArray text = render.readAllStandardOutput();
+    const QByteArray words = text.simplified();
+    for (const QByteArray section : { "\nNAME\n", "\nSYNOPSIS\n", "\nDESCRIPTION\n", "\nOPTIONS\n",
+             "\nTASK FILES\n", "\nFILES\n" })
+        QVERIFY2(text.contains(section), section.constData());
+    for (const QByteArray word : { "--help", "--version", "Tempoly.ini", "~/.local/lib/tempoly",
+             "tempoly-open.desktop", "chmod +x" })
+        QVERIFY2(words.contains(word), word.constData());
+}
+
+void TestInstall::uninstallsAsTheReadmeSays()
+{
+    // A home of its own with the default prefix, the base folders at their defaults.
+    const QString home = m_dir.filePath(QStringLiteral("uninstall-home"));
+    const QString prefix = home + QStringLiteral("/.local");
+    install(prefix);
+    if (QTest::currentTestFailed())
+        return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    // Used: started with a task file, switched on at login, with a task and settings of the
+    // user's, and the user's own default for another type.
+    const QString task = m_dir.filePath(QStringLiteral("uninstall.lst"));
+    store(task, "0\r\nrem nothing\r\n");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(prefix + QStringLiteral("/bin/tempoly"), { task });
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    const QList<QByteArray> login = readmeCommands("/autostart");
+    QVERIFY(!login.isEmpty());
+    QCOMPARE(runCommand(login.first(), env), QByteArray());
+    const QString folder = prefix + QStringLiteral("/lib/tempoly");
+    store(folder + QStringLiteral("/mine.lst"), "5\r\n/usr/bin/true\r\n");
+    store(folder + QStringLiteral("/Tempoly.ini"), "[Set]\r\nLast=mine\r\n");
+    const QString mimeapps = home + QStringLiteral("/.config/mimeapps.list");
+    const QByteArray list = contents(mimeapps);
+    QVERIFY(list.contains("application/x-tempoly-task=tempoly-open.desktop\n"));
+    store(mimeapps, list + "text/plain=mine.desktop\n");
+    QVERIFY(filesBelow(home).contains(QStringLiteral(".config/autostart/tempoly.desktop")));
+    QVERIFY(filesBelow(home).size() > 20);
+
+    const QList<QByteArray> uninstall = readmeCommands("tempoly/uninstall");
+    QCOMPARE(uninstall.size(), 1);
+    const QByteArray output = runCommand(uninstall.first(), env);
+    QVERIFY2(!output.startsWith('<'), output.constData());
+
+    // Only the user's own files are left, and mimeapps.list keeps every other line.
+    QCOMPARE(filesBelow(home),
+        QStringList({ QStringLiteral(".config/mimeapps.list"),
+            QStringLiteral(".local/lib/tempoly/Tempoly.ini"),
+            QStringLiteral(".local/lib/tempoly/mine.lst") }));
+    QCOMPARE(contents(mimeapps), "[Default Applications]\ntext/plain=mine.desktop\n");
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
