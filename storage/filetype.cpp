@@ -24,46 +24,14 @@ const char mimePackage[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </mime-info>
 )xml";
 
-// The icons are data/icons/*.svg, kept here as text so that the registration needs no resource
-// of the application's; the tests compare the installed files with data/icons.
-const char taskIcon[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
-  <path d="M12 4 H40 L52 16 V60 H12 Z" fill="#ffffff" stroke="#5a6570" stroke-width="2" stroke-linejoin="round"/>
-  <path d="M40 4 V16 H52" fill="#dfe6ee" stroke="#5a6570" stroke-width="2" stroke-linejoin="round"/>
-  <g stroke="#9aa6b2" stroke-width="2" stroke-linecap="round">
-    <line x1="18" y1="22" x2="26" y2="22"/>
-    <line x1="18" y1="28" x2="40" y2="28"/>
-    <line x1="18" y1="34" x2="26" y2="34"/>
-    <line x1="18" y1="40" x2="36" y2="40"/>
-  </g>
-  <circle cx="40" cy="48" r="10" fill="#2f7bd0" stroke="#16467f" stroke-width="1.5"/>
-  <path d="M40 48 V41 M40 48 L45 51" stroke="#ffffff" stroke-width="2.2" stroke-linecap="round"/>
-</svg>
-)xml";
-
-const char programIcon[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
-  <defs>
-    <linearGradient id="face" x1="0" y1="0" x2="0" y2="1">
-      <stop offset="0" stop-color="#4f9be8"/>
-      <stop offset="1" stop-color="#1f5fae"/>
-    </linearGradient>
-  </defs>
-  <circle cx="32" cy="34" r="26" fill="url(#face)" stroke="#16467f" stroke-width="2"/>
-  <circle cx="32" cy="34" r="20" fill="#ffffff"/>
-  <rect x="28" y="3" width="8" height="6" rx="2" fill="#16467f"/>
-  <g stroke="#16467f" stroke-width="2" stroke-linecap="round">
-    <line x1="32" y1="16" x2="32" y2="19"/>
-    <line x1="50" y1="34" x2="47" y2="34"/>
-    <line x1="32" y1="52" x2="32" y2="49"/>
-    <line x1="14" y1="34" x2="17" y2="34"/>
-  </g>
-  <path d="M32 34 L32 22" stroke="#1f2a36" stroke-width="3" stroke-linecap="round"/>
-  <path d="M32 34 L41 39" stroke="#1f2a36" stroke-width="3" stroke-linecap="round"/>
-  <path d="M28 28 L38 34 L28 40 Z" fill="#e8543f" opacity="0.9"/>
-  <circle cx="32" cy="34" r="2.5" fill="#1f2a36"/>
-</svg>
-)xml";
+// The icons that the program ships, data/icons/*.svg, compiled into this library.
+QByteArray icon(const QString &name)
+{
+    QFile file(QStringLiteral(":/tempoly/icons/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error("Failed to set data for ''");
+    return file.readAll();
+}
 
 } // namespace
 
@@ -179,9 +147,10 @@ void RegisterFileType()
 
     const bool packageWritten
         = check(Xdg::updateFile(package, mimePackageText())) == Xdg::FileUpdate::Written;
+    check(Xdg::updateFile(icons + QStringLiteral("mimetypes/application-x-tempoly-task.svg"),
+        icon(QStringLiteral("application-x-tempoly-task.svg"))));
     check(Xdg::updateFile(
-        icons + QStringLiteral("mimetypes/application-x-tempoly-task.svg"), QByteArray(taskIcon)));
-    check(Xdg::updateFile(icons + QStringLiteral("apps/tempoly.svg"), QByteArray(programIcon)));
+        icons + QStringLiteral("apps/tempoly.svg"), icon(QStringLiteral("tempoly.svg"))));
     // The copy started last opens task files; the menu entry and the autostart entry, which
     // name the installed program, are not ours to write.
     check(Xdg::updateFile(data + QStringLiteral("/applications/") + QLatin1String(desktopId),
