@@ -3,7 +3,6 @@
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/formtexts.h"
-#include "app/memoedit.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "platform/error.h"
@@ -30,9 +29,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWindow>
 
@@ -230,7 +232,7 @@ void TForm1::NoParam()
 
     const TaskList tasks = m_services.taskFolder->ListTasks();
     if (tasks.outcome == ListOutcome::NoFileFound) {
-        Memo1->setPlainText(noTasksText);
+        setMemoText(noTasksText);
         Timer1.setEnabled(false);
         Timer2.setEnabled(false);
     }
@@ -389,7 +391,7 @@ void TForm1::saveSelectedTask()
 {
     // Text that was not edited is not written: the file may have changed since, or be one the
     // user may only read.
-    const QString text = Memo1->toPlainText();
+    const QString text = memoText();
     if (text == m_savedText)
         return;
     SaveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
@@ -399,30 +401,68 @@ void TForm1::saveSelectedTask()
 void TForm1::loadSelectedTask()
 {
     // The editor was cleared: a file that cannot be read leaves it empty, and nothing to save.
-    m_savedText = Memo1->toPlainText();
+    m_savedText = memoText();
     QByteArray text;
     LoadTaskText(selectedTaskPath(), text);
     setMemoBytes(text);
-    m_savedText = Memo1->toPlainText();
+    m_savedText = memoText();
+}
+
+// The document keeps a lone CR as a character of its own that no text ever holds: given to the
+// document as it is, it would end its line. A decoded task's text never holds a lone low
+// surrogate but its own (see textcodec.h), and U+DC0D is none of those.
+static constexpr QChar documentCr(0xDC0D);
+
+QString TForm1::memoText() const
+{
+    // The raw text, not toPlainText(), which turns a no-break space into a space. Its lines are
+    // joined by the paragraph separator.
+    QString text = Memo1->document()->toRawText();
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator)
+            c = u'\n';
+        else if (c == documentCr)
+            c = u'\r';
+    }
+    return text;
+}
+
+void TForm1::setMemoText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(u'\r', documentCr);
+    Memo1->setPlainText(shown);
 }
 
 QByteArray TForm1::memoBytes() const
 {
-    return encodeTaskText(Memo1->toPlainText(), m_memoEncoding);
+    return encodeTaskText(memoText(), m_memoEncoding);
 }
 
 void TForm1::setMemoBytes(const QByteArray &bytes)
 {
-    Memo1->setPlainText(decodeTaskText(bytes, &m_memoEncoding));
+    setMemoText(decodeTaskText(bytes, &m_memoEncoding));
 }
 
 int TForm1::memoLineCount() const
 {
-    return Memo1->lineCount();
+    // A last empty line after a final line break is no line; the empty text has none.
+    const QTextDocument *document = Memo1->document();
+    return document->blockCount() - (document->lastBlock().length() == 1 ? 1 : 0);
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    // Shift+Enter starts a new line as Enter does: the line separator that the editor would put
+    // in instead shows as a line break but is none in the task's file.
+    if (watched == Memo1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers().testFlag(Qt::ShiftModifier)) {
+            Memo1->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+    }
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::MouseMove:

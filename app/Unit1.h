@@ -21,7 +21,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class MemoEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QFrame;
@@ -74,7 +74,7 @@ public:
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
     TabControl *TabControl1 = nullptr;
-    MemoEdit *Memo1 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel = nullptr;
     QMenu *R1 = nullptr;
@@ -104,6 +104,10 @@ public:
     void CheckBox3Click();
     void UpDown1Click();
 
+    // The editor's text as its task's text holds it: lines joined by '\n', every other character
+    // as it was given, a no-break space or a lone CR among them.
+    QString memoText() const;
+    void setMemoText(const QString &text);
     // The editor's text as bytes in the encoding its task was read in, and back.
     QByteArray memoBytes() const;
     void setMemoBytes(const QByteArray &bytes);

@@ -3,7 +3,6 @@
 #include "app/Unit1.h"
 
 #include "app/formtexts.h"
-#include "app/memoedit.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 
@@ -16,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -90,8 +90,14 @@ void TForm1::createControls()
 
     TabControl1 = new TabControl(client);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    Memo1 = new MemoEdit;
+    Memo1 = new QPlainTextEdit;
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab goes on to the next control, as in the window's other controls; a tab character in a
+    // task's text stands at a stop every eight average characters.
+    Memo1->setTabChangesFocus(true);
+    Memo1->setTabStopDistance(8 * QFontMetricsF(font()).averageCharWidth());
+    Memo1->installEventFilter(this);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setToolTip(QStringLiteral("如果你想暂时屏蔽掉某个任务中的项目，可以在前面加rem字样。"));
@@ -220,7 +226,7 @@ void TForm1::createControls()
     Label2->installEventFilter(this);
 
     connect(Button1, &QPushButton::clicked, this, atEdge(&TForm1::Button1Click));
-    connect(Memo1, &MemoEdit::textChanged, this, [this] { m_closeSaveFailed = false; });
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { m_closeSaveFailed = false; });
     connect(Button2, &QPushButton::clicked, this, atEdge(&TForm1::Button2Click));
     connect(CheckBox3, &QCheckBox::clicked, this, atEdge(&TForm1::CheckBox3Click));
     connect(UpDown1, &UpDown::clicked, this, atEdge(&TForm1::UpDown1Click));

@@ -9,10 +9,10 @@
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
 
-#include "app/memoedit.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -598,7 +598,7 @@ private slots:
         FormRig rig;
         rig.create();
         QCOMPARE(rig.form->Memo1->toPlainText(), QStringLiteral("1\n记事本\n"));
-        rig.form->Memo1->moveCursorToEnd();
+        rig.form->Memo1->moveCursor(QTextCursor::End);
         rig.form->Memo1->insertPlainText(QStringLiteral("2\n记事本"));
         QVERIFY(click(*rig.form, QStringLiteral("b")));
         QCOMPARE(readBytes(path("a.lst")), gbk + "2\r\n\xbc\xc7\xca\xc2\xb1\xbe\r\n");
@@ -643,7 +643,7 @@ private slots:
         TForm1 &form = *rig.form;
         QCOMPARE(form.Memo1->toPlainText(), shown);
         // Typed at the very start, in front of the first line.
-        form.Memo1->setCursorPosition(0, 0);
+        form.Memo1->moveCursor(QTextCursor::Start);
         form.Memo1->insertPlainText(QStringLiteral("0\nnew\n"));
         form.Button1->click();
         QVERIFY(rig.dialogs.shown.isEmpty());
@@ -807,7 +807,7 @@ private slots:
         QVERIFY(click(form, QStringLiteral("b")));
         QCOMPARE(readBytes(path("a.lst")), QByteArray("9\r\nfrom elsewhere\r\n"));
         // Typing and undoing back to the loaded text is no edit.
-        form.Memo1->moveCursorToEnd();
+        form.Memo1->moveCursor(QTextCursor::End);
         form.Memo1->insertPlainText(QStringLiteral("x"));
         form.Memo1->undo();
         QVERIFY(click(form, QStringLiteral("a")));

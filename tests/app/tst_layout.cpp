@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 
-#include "app/memoedit.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
@@ -13,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -244,7 +244,7 @@ private slots:
         // Enter in the editor is a new line; elsewhere it presses Run.
         form()->Memo1->setFocus();
         form()->Memo1->setPlainText(QStringLiteral("x"));
-        form()->Memo1->moveCursorToEnd();
+        form()->Memo1->moveCursor(QTextCursor::End);
         QTest::keyClick(form()->Memo1, Qt::Key_Return);
         QCOMPARE(form()->Memo1->toPlainText(), QStringLiteral("x\n"));
         QCOMPARE(form()->Button1->text(), QStringLiteral("运行!"));
