@@ -302,8 +302,11 @@ void TForm1::N4Click()
     QByteArray fileName = FileSystem::fileName(chosen->toUtf8());
     if (!fileName.endsWith(".lst"))
         fileName += ".lst";
-    // The edits of the task selected so far are kept, as a change of tabs keeps them.
-    if (hasTasks())
+    // The edits of the task selected so far are kept, as a change of tabs keeps them. Without a
+    // task, what the user typed over the no-task text becomes the first task's text.
+    const bool firstTask = !hasTasks();
+    const QString typed = memoText();
+    if (!firstTask)
         saveSelectedTask();
     const std::optional<QByteArray> name = m_services.taskFolder->CreateTask(fileName);
     if (!name) {
@@ -316,6 +319,10 @@ void TForm1::N4Click()
     m_memoEncoding = TextEncoding::Utf8;
     m_savedText.clear();
     TabControl1->setCurrentIndex(TabControl1->count() - 1);
+    if (firstTask && typed != noTasksText) {
+        setMemoText(typed);
+        saveSelectedTask();
+    }
 }
 
 void TForm1::D1Click()

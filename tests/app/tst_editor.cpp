@@ -388,6 +388,43 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/other/new.lst")));
     }
 
+    // Without a task the editor can be typed into; the first task added keeps what was typed,
+    // saved at once, and never the no-task text.
+    void firstTaskKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("typeOver");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("typed over the no-task text") << true << QByteArray("5\r\nnotepad\r\n");
+        QTest::newRow("the no-task text untouched") << false << QByteArray();
+    }
+
+    void firstTaskKeepsWhatWasTyped()
+    {
+        QFETCH(bool, typeOver);
+        QFETCH(QByteArray, saved);
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Memo1->setFocus();
+        if (typeOver) {
+            QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(form.Memo1, QStringLiteral("5"));
+            QTest::keyClick(form.Memo1, Qt::Key_Return);
+            QTest::keyClicks(form.Memo1, QStringLiteral("notepad"));
+        }
+        rig.dialogs.saveAnswer = m_folder + QStringLiteral("first.lst");
+        form.N4->trigger();
+        QCOMPARE(selected(form), QStringLiteral("first"));
+        QCOMPARE(readBytes(path("first.lst")), saved);
+        QCOMPARE(form.memoText(), typeOver ? QStringLiteral("5\nnotepad") : QString());
+        form.Button2->click();
+        QVERIFY(Application.Terminated());
+        QCOMPARE(readBytes(path("first.lst")), saved);
+    }
+
     void addExistingTask()
     {
         task(QStringLiteral("a"), "1\r\na\r\n");
