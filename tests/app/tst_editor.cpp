@@ -497,6 +497,29 @@ private slots:
         QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.lst") }), QStringList());
     }
 
+    // After a delete the first remaining tab is selected and shown, whichever was deleted.
+    void deleteSelectsTheFirstTask()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        task(QStringLiteral("b"), "2\r\nb\r\n");
+        task(QStringLiteral("c"), "3\r\nc\r\n");
+        settings("[Set]\r\nLast=b\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        QCOMPARE(selected(form), QStringLiteral("b"));
+        form.D1->trigger();
+        QCOMPARE(tabs(form), QStringList({ "a", "c" }));
+        QCOMPARE(form.TabControl1->currentIndex(), 0);
+        QCOMPARE(selected(form), QStringLiteral("a"));
+        QCOMPARE(form.memoText(), QStringLiteral("1\na\n"));
+        // The task shown is the one that Run and a change of tabs save into.
+        form.Memo1->setPlainText(QStringLiteral("4\nedited"));
+        QVERIFY(click(form, QStringLiteral("c")));
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("4\r\nedited\r\n"));
+        QCOMPARE(readBytes(path("c.lst")), QByteArray("3\r\nc\r\n"));
+    }
+
     void undeletableTaskKeepsItsTab()
     {
         // A folder named like a task is listed, fails to load and cannot be deleted as a file.
