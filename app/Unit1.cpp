@@ -243,7 +243,7 @@ void TForm1::NoParam()
         return;
     TabControl1->setCurrentIndex(0);
     for (int i = 0; i < TabControl1->count(); ++i) {
-        if (m_taskNames[i] == settings.Last)
+        if (TabControl1->tabData(i).toByteArray() == settings.Last)
             TabControl1->setCurrentIndex(i);
     }
     loadSelectedTask();
@@ -264,7 +264,7 @@ void TForm1::TabControl1Change()
 void TForm1::Button1Click()
 {
     Timer2.setEnabled(false);
-    if (Button1->text() == idleCaption && hasTasks()) {
+    if (!m_running && hasTasks()) {
         if (CheckBox2->isChecked())
             showMinimized();
         const int size = std::max(memoLineCount(), 1);
@@ -280,6 +280,7 @@ void TForm1::Button1Click()
 
 void TForm1::setRunningLook(bool running)
 {
+    m_running = running;
     Button1->setText(running ? runningCaption : idleCaption);
     Memo1->setEnabled(!running);
     Button2->setEnabled(!running);
@@ -336,8 +337,7 @@ void TForm1::D1Click()
         return;
     // A file that cannot be deleted keeps its tab: it would come back at the next start. One
     // that is gone already is deleted.
-    m_services.taskFolder->DeleteTask(m_taskNames[index]);
-    m_taskNames.removeAt(index);
+    m_services.taskFolder->DeleteTask(TabControl1->tabData(index).toByteArray());
     TabControl1->removeTab(index);
     if (TabControl1->count() > 0)
         TabControl1->setCurrentIndex(0);
@@ -380,7 +380,7 @@ bool TForm1::hasTasks() const
 
 QByteArray TForm1::selectedTaskName() const
 {
-    return m_taskNames[TabControl1->currentIndex()];
+    return TabControl1->tabData(TabControl1->currentIndex()).toByteArray();
 }
 
 QByteArray TForm1::selectedTaskPath() const
@@ -390,8 +390,8 @@ QByteArray TForm1::selectedTaskPath() const
 
 void TForm1::addTaskTab(const QByteArray &name)
 {
-    m_taskNames.append(name);
-    TabControl1->addTab(taskCaption(name));
+    // The caption is the name decoded for showing; the tab keeps the name as the folder holds it.
+    TabControl1->setTabData(TabControl1->addTab(taskCaption(name)), name);
 }
 
 void TForm1::saveSelectedTask()

@@ -155,9 +155,8 @@ private:
     void showError(const QString &text);
 
     QByteArrayList m_arguments;
-    // The name of each tab's task as the folder holds it, in the order of the tabs; the captions
-    // are these names decoded for showing.
-    QByteArrayList m_taskNames;
+    // Whether a run started from the editor is on, from Run until Stop.
+    bool m_running = false;
     // The editor's text as it was last loaded from or saved into the selected task's file: the
     // text is saved only when it differs.
     QString m_savedText;
