@@ -19,20 +19,20 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolTip>
@@ -458,6 +458,19 @@ int TForm1::memoLineCount() const
     return document->blockCount() - (document->lastBlock().length() == 1 ? 1 : 0);
 }
 
+bool TForm1::event(QEvent *event)
+{
+    // A control's status tip comes when the mouse enters it and an empty one when it leaves: the
+    // hint stays until another control's replaces it.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+        if (StatusPanel && !tip.isEmpty())
+            StatusPanel->setText(tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     // Shift+Enter starts a new line as Enter does: the line separator that the editor would put
@@ -469,41 +482,6 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             Memo1->insertPlainText(QStringLiteral("\n"));
             return true;
         }
-    }
-    switch (event->type()) {
-    case QEvent::Enter:
-    case QEvent::MouseMove:
-    case QEvent::HoverMove:
-        // The innermost control under the mouse with a hint wins, whichever of the nested
-        // controls hears of the mouse first.
-        if (auto *widget = qobject_cast<QWidget *>(watched)) {
-            QWidget *under = widget->childAt(widget->mapFromGlobal(QCursor::pos()));
-            for (QWidget *w = under ? under : widget; w && w != this; w = w->parentWidget()) {
-                if (const auto hint = m_hints.constFind(w); hint != m_hints.cend()) {
-                    StatusPanel->setText(*hint);
-                    break;
-                }
-            }
-        }
-        break;
-    // A link opens as a link does: a left click pressed and released on it.
-    case QEvent::MouseButtonPress:
-        if (watched == Label1 || watched == Label2)
-            m_pressedLink
-                = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton ? watched : nullptr;
-        break;
-    case QEvent::MouseButtonRelease:
-        if (watched == Label1 || watched == Label2) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            const bool clicked = watched == m_pressedLink && mouse->button() == Qt::LeftButton
-                && static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint());
-            m_pressedLink = nullptr;
-            if (clicked)
-                edge([&] { watched == Label1 ? Label1Click() : Label2Click(); });
-        }
-        break;
-    default:
-        break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -3,7 +3,6 @@
 #include "storage/textcodec.h"
 
 #include <QByteArrayList>
-#include <QHash>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -121,6 +120,7 @@ public:
     static bool commandLineMode(const QByteArrayList &arguments) { return !arguments.isEmpty(); }
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -162,10 +162,8 @@ private:
     QString m_savedText;
     // A close whose save failed: the next close goes ahead without the save.
     bool m_closeSaveFailed = false;
-    QObject *m_pressedLink = nullptr;
     FormServices m_services;
     std::unique_ptr<TaskRun> m_run;
-    QHash<QObject *, QString> m_hints;
     QList<QShortcut *> m_enterKeys;
     TextEncoding m_memoEncoding = TextEncoding::Utf8;
     bool m_settingsRead = false; // a close writes the settings only once they were read
