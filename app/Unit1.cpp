@@ -3,7 +3,6 @@
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/formtexts.h"
-#include "app/memoedit.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "platform/error.h"
@@ -20,19 +19,22 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWindow>
 
@@ -230,7 +232,7 @@ void TForm1::NoParam()
 
     const TaskList tasks = m_services.taskFolder->ListTasks();
     if (tasks.outcome == ListOutcome::NoFileFound) {
-        Memo1->setPlainText(noTasksText);
+        setMemoText(noTasksText);
         Timer1.setEnabled(false);
         Timer2.setEnabled(false);
     }
@@ -241,7 +243,7 @@ void TForm1::NoParam()
         return;
     TabControl1->setCurrentIndex(0);
     for (int i = 0; i < TabControl1->count(); ++i) {
-        if (m_taskNames[i] == settings.Last)
+        if (TabControl1->tabData(i).toByteArray() == settings.Last)
             TabControl1->setCurrentIndex(i);
     }
     loadSelectedTask();
@@ -262,7 +264,7 @@ void TForm1::TabControl1Change()
 void TForm1::Button1Click()
 {
     Timer2.setEnabled(false);
-    if (Button1->text() == idleCaption && hasTasks()) {
+    if (!m_running && hasTasks()) {
         if (CheckBox2->isChecked())
             showMinimized();
         const int size = std::max(memoLineCount(), 1);
@@ -278,6 +280,7 @@ void TForm1::Button1Click()
 
 void TForm1::setRunningLook(bool running)
 {
+    m_running = running;
     Button1->setText(running ? runningCaption : idleCaption);
     Memo1->setEnabled(!running);
     Button2->setEnabled(!running);
@@ -300,8 +303,11 @@ void TForm1::N4Click()
     QByteArray fileName = FileSystem::fileName(chosen->toUtf8());
     if (!fileName.endsWith(".lst"))
         fileName += ".lst";
-    // The edits of the task selected so far are kept, as a change of tabs keeps them.
-    if (hasTasks())
+    // The edits of the task selected so far are kept, as a change of tabs keeps them. Without a
+    // task, what the user typed over the no-task text becomes the first task's text.
+    const bool firstTask = !hasTasks();
+    const QString typed = memoText();
+    if (!firstTask)
         saveSelectedTask();
     const std::optional<QByteArray> name = m_services.taskFolder->CreateTask(fileName);
     if (!name) {
@@ -314,6 +320,10 @@ void TForm1::N4Click()
     m_memoEncoding = TextEncoding::Utf8;
     m_savedText.clear();
     TabControl1->setCurrentIndex(TabControl1->count() - 1);
+    if (firstTask && typed != noTasksText) {
+        setMemoText(typed);
+        saveSelectedTask();
+    }
 }
 
 void TForm1::D1Click()
@@ -327,8 +337,7 @@ void TForm1::D1Click()
         return;
     // A file that cannot be deleted keeps its tab: it would come back at the next start. One
     // that is gone already is deleted.
-    m_services.taskFolder->DeleteTask(m_taskNames[index]);
-    m_taskNames.removeAt(index);
+    m_services.taskFolder->DeleteTask(TabControl1->tabData(index).toByteArray());
     TabControl1->removeTab(index);
     if (TabControl1->count() > 0)
         TabControl1->setCurrentIndex(0);
@@ -371,7 +380,7 @@ bool TForm1::hasTasks() const
 
 QByteArray TForm1::selectedTaskName() const
 {
-    return m_taskNames[TabControl1->currentIndex()];
+    return TabControl1->tabData(TabControl1->currentIndex()).toByteArray();
 }
 
 QByteArray TForm1::selectedTaskPath() const
@@ -381,15 +390,15 @@ QByteArray TForm1::selectedTaskPath() const
 
 void TForm1::addTaskTab(const QByteArray &name)
 {
-    m_taskNames.append(name);
-    TabControl1->addTab(taskCaption(name));
+    // The caption is the name decoded for showing; the tab keeps the name as the folder holds it.
+    TabControl1->setTabData(TabControl1->addTab(taskCaption(name)), name);
 }
 
 void TForm1::saveSelectedTask()
 {
     // Text that was not edited is not written: the file may have changed since, or be one the
     // user may only read.
-    const QString text = Memo1->toPlainText();
+    const QString text = memoText();
     if (text == m_savedText)
         return;
     SaveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
@@ -399,64 +408,80 @@ void TForm1::saveSelectedTask()
 void TForm1::loadSelectedTask()
 {
     // The editor was cleared: a file that cannot be read leaves it empty, and nothing to save.
-    m_savedText = Memo1->toPlainText();
+    m_savedText = memoText();
     QByteArray text;
     LoadTaskText(selectedTaskPath(), text);
     setMemoBytes(text);
-    m_savedText = Memo1->toPlainText();
+    m_savedText = memoText();
+}
+
+// The document keeps a lone CR as a character of its own that no text ever holds: given to the
+// document as it is, it would end its line. A decoded task's text never holds a lone low
+// surrogate but its own (see textcodec.h), and U+DC0D is none of those.
+static constexpr QChar documentCr(0xDC0D);
+
+QString TForm1::memoText() const
+{
+    // The raw text, not toPlainText(), which turns a no-break space into a space. Its lines are
+    // joined by the paragraph separator.
+    QString text = Memo1->document()->toRawText();
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator)
+            c = u'\n';
+        else if (c == documentCr)
+            c = u'\r';
+    }
+    return text;
+}
+
+void TForm1::setMemoText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(u'\r', documentCr);
+    Memo1->setPlainText(shown);
 }
 
 QByteArray TForm1::memoBytes() const
 {
-    return encodeTaskText(Memo1->toPlainText(), m_memoEncoding);
+    return encodeTaskText(memoText(), m_memoEncoding);
 }
 
 void TForm1::setMemoBytes(const QByteArray &bytes)
 {
-    Memo1->setPlainText(decodeTaskText(bytes, &m_memoEncoding));
+    setMemoText(decodeTaskText(bytes, &m_memoEncoding));
 }
 
 int TForm1::memoLineCount() const
 {
-    return Memo1->lineCount();
+    // A last empty line after a final line break is no line; the empty text has none.
+    const QTextDocument *document = Memo1->document();
+    return document->blockCount() - (document->lastBlock().length() == 1 ? 1 : 0);
+}
+
+bool TForm1::event(QEvent *event)
+{
+    // A control's status tip comes when the mouse enters it and an empty one when it leaves: the
+    // hint stays until another control's replaces it.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+        if (StatusPanel && !tip.isEmpty())
+            StatusPanel->setText(tip);
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::Enter:
-    case QEvent::MouseMove:
-    case QEvent::HoverMove:
-        // The innermost control under the mouse with a hint wins, whichever of the nested
-        // controls hears of the mouse first.
-        if (auto *widget = qobject_cast<QWidget *>(watched)) {
-            QWidget *under = widget->childAt(widget->mapFromGlobal(QCursor::pos()));
-            for (QWidget *w = under ? under : widget; w && w != this; w = w->parentWidget()) {
-                if (const auto hint = m_hints.constFind(w); hint != m_hints.cend()) {
-                    StatusPanel->setText(*hint);
-                    break;
-                }
-            }
+    // Shift+Enter starts a new line as Enter does: the line separator that the editor would put
+    // in instead shows as a line break but is none in the task's file.
+    if (watched == Memo1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers().testFlag(Qt::ShiftModifier)) {
+            Memo1->insertPlainText(QStringLiteral("\n"));
+            return true;
         }
-        break;
-    // A link opens as a link does: a left click pressed and released on it.
-    case QEvent::MouseButtonPress:
-        if (watched == Label1 || watched == Label2)
-            m_pressedLink
-                = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton ? watched : nullptr;
-        break;
-    case QEvent::MouseButtonRelease:
-        if (watched == Label1 || watched == Label2) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            const bool clicked = watched == m_pressedLink && mouse->button() == Qt::LeftButton
-                && static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint());
-            m_pressedLink = nullptr;
-            if (clicked)
-                edge([&] { watched == Label1 ? Label1Click() : Label2Click(); });
-        }
-        break;
-    default:
-        break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

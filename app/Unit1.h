@@ -3,7 +3,6 @@
 #include "storage/textcodec.h"
 
 #include <QByteArrayList>
-#include <QHash>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -21,7 +20,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class MemoEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QFrame;
@@ -74,7 +73,7 @@ public:
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
     TabControl *TabControl1 = nullptr;
-    MemoEdit *Memo1 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel = nullptr;
     QMenu *R1 = nullptr;
@@ -104,6 +103,10 @@ public:
     void CheckBox3Click();
     void UpDown1Click();
 
+    // The editor's text as its task's text holds it: lines joined by '\n', every other character
+    // as it was given, a no-break space or a lone CR among them.
+    QString memoText() const;
+    void setMemoText(const QString &text);
     // The editor's text as bytes in the encoding its task was read in, and back.
     QByteArray memoBytes() const;
     void setMemoBytes(const QByteArray &bytes);
@@ -117,6 +120,7 @@ public:
     static bool commandLineMode(const QByteArrayList &arguments) { return !arguments.isEmpty(); }
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -151,18 +155,15 @@ private:
     void showError(const QString &text);
 
     QByteArrayList m_arguments;
-    // The name of each tab's task as the folder holds it, in the order of the tabs; the captions
-    // are these names decoded for showing.
-    QByteArrayList m_taskNames;
+    // Whether a run started from the editor is on, from Run until Stop.
+    bool m_running = false;
     // The editor's text as it was last loaded from or saved into the selected task's file: the
     // text is saved only when it differs.
     QString m_savedText;
     // A close whose save failed: the next close goes ahead without the save.
     bool m_closeSaveFailed = false;
-    QObject *m_pressedLink = nullptr;
     FormServices m_services;
     std::unique_ptr<TaskRun> m_run;
-    QHash<QObject *, QString> m_hints;
     QList<QShortcut *> m_enterKeys;
     TextEncoding m_memoEncoding = TextEncoding::Utf8;
     bool m_settingsRead = false; // a close writes the settings only once they were read

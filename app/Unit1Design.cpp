@@ -3,7 +3,6 @@
 #include "app/Unit1.h"
 
 #include "app/formtexts.h"
-#include "app/memoedit.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 
@@ -16,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -36,13 +36,23 @@ QFont designFont()
     return font;
 }
 
-QLabel *linkLabel(QWidget *parent, const QString &caption)
+// A contact link: the address as its text, in the palette's link colour, opened by a left click.
+QLabel *linkLabel(QWidget *parent, const QString &address)
 {
-    auto *label = new QLabel(caption, parent);
+    auto *label
+        = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()), parent);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label->setOpenExternalLinks(false);
     QFont font = label->font();
     font.setUnderline(true);
     label->setFont(font);
     label->setCursor(Qt::DragMoveCursor);
+    // A label shows the pointing hand over its link; this one keeps the drag cursor.
+    QObject::connect(label, &QLabel::linkHovered, label, [label](const QString &link) {
+        if (!link.isEmpty())
+            label->setCursor(Qt::DragMoveCursor);
+    });
     return label;
 }
 
@@ -90,8 +100,14 @@ void TForm1::createControls()
 
     TabControl1 = new TabControl(client);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    Memo1 = new MemoEdit;
+    Memo1 = new QPlainTextEdit;
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab goes on to the next control, as in the window's other controls; a tab character in a
+    // task's text stands at a stop every eight average characters.
+    Memo1->setTabChangesFocus(true);
+    Memo1->setTabStopDistance(8 * QFontMetricsF(font()).averageCharWidth());
+    Memo1->installEventFilter(this);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setToolTip(QStringLiteral("如果你想暂时屏蔽掉某个任务中的项目，可以在前面加rem字样。"));
@@ -132,13 +148,11 @@ void TForm1::createControls()
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(16, 132);
     Label2->setToolTip(QStringLiteral("我的主页"));
-    setBlue(Label2);
 
     Label1 = linkLabel(GroupBox1, QStringLiteral("mailto:") + mailAddress);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(13, 148);
     Label1->setToolTip(QStringLiteral("我的信箱"));
-    setBlue(Label1);
     for (QLabel *label : { Label1, Label2, Label3 })
         label->adjustSize();
 
@@ -193,8 +207,9 @@ void TForm1::createControls()
     StatusBar1->addWidget(StatusPanel, 1);
     setStatusBar(StatusBar1);
 
-    // Status-bar hints follow the mouse and stay until another control's hint replaces them.
-    m_hints = {
+    // Status-bar hints: each control's status tip, which the window keeps until another
+    // control's replaces it.
+    const std::pair<QWidget *, QString> hints[] = {
         { Memo1, QStringLiteral("按Ctrl+J添加新任务，Ctrl+D删除任务") },
         { TabControl1, QStringLiteral("点击切换当前的任务") },
         { Button1, QStringLiteral("开始执行当前的任务") },
@@ -209,18 +224,13 @@ void TForm1::createControls()
         { Label1, QStringLiteral("我的信箱") + mailAddress },
         { Label3, QStringLiteral("作者：") + authorName },
     };
-    for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it) {
-        auto *widget = static_cast<QWidget *>(it.key());
-        widget->setMouseTracking(true);
-        widget->installEventFilter(this);
-    }
-    Memo1->viewport()->setMouseTracking(true);
-    Memo1->viewport()->installEventFilter(this);
-    Label1->installEventFilter(this);
-    Label2->installEventFilter(this);
+    for (const auto &[widget, hint] : hints)
+        widget->setStatusTip(hint);
 
     connect(Button1, &QPushButton::clicked, this, atEdge(&TForm1::Button1Click));
-    connect(Memo1, &MemoEdit::textChanged, this, [this] { m_closeSaveFailed = false; });
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { m_closeSaveFailed = false; });
+    connect(Label1, &QLabel::linkActivated, this, atEdge(&TForm1::Label1Click));
+    connect(Label2, &QLabel::linkActivated, this, atEdge(&TForm1::Label2Click));
     connect(Button2, &QPushButton::clicked, this, atEdge(&TForm1::Button2Click));
     connect(CheckBox3, &QCheckBox::clicked, this, atEdge(&TForm1::CheckBox3Click));
     connect(UpDown1, &UpDown::clicked, this, atEdge(&TForm1::UpDown1Click));

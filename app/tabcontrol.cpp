@@ -89,6 +89,17 @@ QString TabControl::tabText(int index) const
     return m_tabs[size_t(index)].caption;
 }
 
+void TabControl::setTabData(int index, const QVariant &value)
+{
+    if (index >= 0 && index < count())
+        m_tabs[size_t(index)].data = value;
+}
+
+QVariant TabControl::tabData(int index) const
+{
+    return index >= 0 && index < count() ? m_tabs[size_t(index)].data : QVariant();
+}
+
 void TabControl::setCurrentIndex(int index)
 {
     if (index < -1 || index >= count())

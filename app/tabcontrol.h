@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     void clear();
     int count() const { return int(m_tabs.size()); }
     QString tabText(int index) const;
+    // A value that the tab carries for its owner, as QTabBar's; null for an index out of range.
+    void setTabData(int index, const QVariant &value);
+    QVariant tabData(int index) const;
     // A number that stays with a tab for as long as it lives and is never given to another;
     // 0 for an index out of range.
     quint64 tabId(int index) const;
@@ -95,6 +99,7 @@ private:
     struct Tab
     {
         QString caption;
+        QVariant data;
         quint64 id = 0; // grows with every tab added, so that the tabs stay sorted by it
         int shortcutId = 0; // of the Alt mnemonic, 0 when the caption marks none
         QSize hint; // text width plus the style's padding

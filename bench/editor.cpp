@@ -1,11 +1,12 @@
 // The editor window on large tasks: loading a task into Memo1, saving it, and a change of tabs
 // between two large tasks (which saves the one and loads the other), through the window's own
-// handlers and controls. Run offscreen from a folder of its own: the tasks are written beside
-// this executable, as the program keeps them. Prints rows of one Markdown table; the smaller
-// size is the reference that shows whether the cost is linear.
+// handlers and controls, each beside the same done to a bare QPlainTextEdit by Qt alone (read
+// the file, decode it, show it; take the text, encode it, save it with QSaveFile). Run offscreen
+// from a folder of its own: the tasks are written beside this executable, as the program keeps
+// them. Prints rows of one Markdown table.
+//   bench_editor [LINES...]        (default 1000 10000 100000)
 #include "app/Unit1.h"
 #include "app/application.h"
-#include "app/memoedit.h"
 #include "app/systemservices.h"
 #include "app/tabcontrol.h"
 #include "storage/taskfolder.h"
@@ -13,6 +14,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,7 +93,7 @@ Figures measure(int lines)
     // Only edited text is saved: a character typed at the end, untimed, makes every save and
     // change of tabs below write the whole task.
     const auto edit = [&] {
-        form.Memo1->moveCursorToEnd();
+        form.Memo1->moveCursor(QTextCursor::End);
         form.Memo1->insertPlainText(QStringLiteral("x"));
     };
     for (int round = 0; round < 3; ++round) {
@@ -108,11 +112,63 @@ Figures measure(int lines)
     return { median(loads), median(saves), median(changes) };
 }
 
-void printRow(const char *figure, double ms, double reference, int lines, int referenceLines)
+// The reference: the same three jobs for a QPlainTextEdit and nothing else.
+Figures measureBare(int lines)
 {
-    std::printf("| Editor: %s, %dk lines | %.0f ms | %.0f ms (%dk lines) | %.1f× | < 1 s; linear "
-                "(≤ 11× for 10× the lines) |\n",
-        figure, lines / 1000, ms, reference, referenceLines / 1000, ms / reference);
+    const SystemServices system;
+    const TaskFolder &folder = system.taskFolder();
+    removeTasks(folder);
+    writeTask(folder, QStringLiteral("a"), lines, 'a');
+    writeTask(folder, QStringLiteral("b"), lines, 'b');
+    const QString files[] = { QFile::decodeName(folder.TaskFilePath("a")),
+        QFile::decodeName(folder.TaskFilePath("b")) };
+
+    QPlainTextEdit editor;
+    editor.setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor.resize(300, 300);
+    editor.show();
+    QCoreApplication::processEvents();
+    const auto load = [&](const QString &file) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(file));
+        editor.setPlainText(QString::fromUtf8(in.readAll()));
+    };
+    const auto save = [&](const QString &file) {
+        QSaveFile out(file);
+        const QByteArray bytes = editor.toPlainText().toUtf8();
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            qFatal("cannot write %s", qPrintable(file));
+    };
+    const auto edit = [&] {
+        editor.moveCursor(QTextCursor::End);
+        editor.insertPlainText(QStringLiteral("x"));
+    };
+    std::vector<double> loads, saves, changes;
+    int shown = 0;
+    for (int round = 0; round < 3; ++round) {
+        loads.push_back(msOf([&] { load(files[shown]); }));
+        edit();
+        saves.push_back(msOf([&] { save(files[shown]); }));
+        for (int change = 0; change < 2; ++change) {
+            edit();
+            changes.push_back(msOf([&] {
+                save(files[shown]);
+                shown = 1 - shown;
+                load(files[shown]);
+            }));
+        }
+    }
+    if (editor.document()->blockCount() < lines)
+        qFatal("the bare editor holds %d lines, not %d", editor.document()->blockCount(), lines);
+    return { median(loads), median(saves), median(changes) };
+}
+
+void printRow(const char *figure, double ms, double bare, int lines)
+{
+    std::printf("| Editor: %s, %dk lines | %.1f ms | %.1f ms (bare QPlainTextEdit) | %.2f× | "
+                "10k lines < 100 ms |\n",
+        figure, lines / 1000, ms, bare, ms / bare);
 }
 
 } // namespace
@@ -123,13 +179,19 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tempoly"));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
-    const int large = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int small = large / 10;
-    const Figures reference = measure(small);
-    const Figures figures = measure(large);
-    printRow("load a task into Memo1", figures.load, reference.load, large, small);
-    printRow("save Memo1 into its task", figures.save, reference.save, large, small);
-    printRow("change tabs between two tasks", figures.change, reference.change, large, small);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = { 1000, 10000, 100000 };
+    for (const int lines : sizes) {
+        const Figures bare = measureBare(lines);
+        const Figures figures = measure(lines);
+        printRow("load a task into Memo1", figures.load, bare.load, lines);
+        printRow("save Memo1 into its task", figures.save, bare.save, lines);
+        printRow("change tabs between two tasks", figures.change, bare.change, lines);
+        std::fflush(stdout);
+    }
     removeTasks(SystemServices().taskFolder());
     return 0;
 }

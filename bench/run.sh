@@ -2,13 +2,14 @@
 # Builds the benchmarks when needed, runs them all and prints one table: every figure beside its
 # reference from the same run, as a ratio, with its goal.
 #   bench/run.sh [build folder]     (default build/bench; -DTEMPOLY_BUILD_BENCH=ON)
-# Environment: RUNS (start-up repetitions, default 20), EDITOR_LINES (default 1000000).
+# Environment: RUNS (start-up repetitions, default 20), EDITOR_LINES (the editor's task sizes,
+# default "1000 10000 100000").
 # The window programs run under a virtual X display of their own (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 runs=${RUNS:-20}
-editorLines=${EDITOR_LINES:-1000000}
+editorLines=${EDITOR_LINES:-1000 10000 100000}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMPOLY_BUILD_BENCH=ON \
@@ -40,7 +41,7 @@ onDisplay "$build/bench/bench_drive" editor-memory "${programs[@]}"
 mkdir -p "$tmp/program"
 cp "$build/bench/bench_editor" "$tmp/program/"
 (cd "$tmp" && HOME="$tmp" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" \
-    QT_QPA_PLATFORM=offscreen "$tmp/program/bench_editor" "$editorLines" 2>/dev/null)
+    QT_QPA_PLATFORM=offscreen "$tmp/program/bench_editor" $editorLines 2>/dev/null)
 echo
 echo "Schedule: $(cat "$tmp/schedule.txt")"
 cat <<'EOF'
@@ -50,8 +51,8 @@ What holds back the goals these runs have missed (bench/README.md has the measur
   extra is nearly all file pages shared with other programs (the CJK font file, of which the
   kernel maps 64 KiB around every glyph read, and more of Qt's libraries); compare the row
   against a bare window with a line of text, and the anonymous RSS.
-- 1M lines against 100k costing more than 11×: the smaller files and buffers stay in the CPU's
-  caches and the larger do not; wc -l pays the same, hidden by its process start.
+- 1M lines against 100k costing more than 11× (the files): the smaller files and buffers stay in
+  the CPU's caches and the larger do not; wc -l pays the same, hidden by its process start.
 - Start-up and schedule figures hang on being woken in time: on a machine busy with other work,
   single wake-ups wait for a CPU (load average before and after is printed).
 EOF

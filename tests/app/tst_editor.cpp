@@ -9,10 +9,10 @@
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
 
-#include "app/memoedit.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -388,6 +388,43 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/other/new.lst")));
     }
 
+    // Without a task the editor can be typed into; the first task added keeps what was typed,
+    // saved at once, and never the no-task text.
+    void firstTaskKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("typeOver");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("typed over the no-task text") << true << QByteArray("5\r\nnotepad\r\n");
+        QTest::newRow("the no-task text untouched") << false << QByteArray();
+    }
+
+    void firstTaskKeepsWhatWasTyped()
+    {
+        QFETCH(bool, typeOver);
+        QFETCH(QByteArray, saved);
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Memo1->setFocus();
+        if (typeOver) {
+            QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(form.Memo1, QStringLiteral("5"));
+            QTest::keyClick(form.Memo1, Qt::Key_Return);
+            QTest::keyClicks(form.Memo1, QStringLiteral("notepad"));
+        }
+        rig.dialogs.saveAnswer = m_folder + QStringLiteral("first.lst");
+        form.N4->trigger();
+        QCOMPARE(selected(form), QStringLiteral("first"));
+        QCOMPARE(readBytes(path("first.lst")), saved);
+        QCOMPARE(form.memoText(), typeOver ? QStringLiteral("5\nnotepad") : QString());
+        form.Button2->click();
+        QVERIFY(Application.Terminated());
+        QCOMPARE(readBytes(path("first.lst")), saved);
+    }
+
     void addExistingTask()
     {
         task(QStringLiteral("a"), "1\r\na\r\n");
@@ -458,6 +495,29 @@ private slots:
         QCOMPARE(form.TabControl1->count(), 0);
         QCOMPARE(form.Memo1->toPlainText(), QString());
         QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.lst") }), QStringList());
+    }
+
+    // After a delete the first remaining tab is selected and shown, whichever was deleted.
+    void deleteSelectsTheFirstTask()
+    {
+        task(QStringLiteral("a"), "1\r\na\r\n");
+        task(QStringLiteral("b"), "2\r\nb\r\n");
+        task(QStringLiteral("c"), "3\r\nc\r\n");
+        settings("[Set]\r\nLast=b\r\n");
+        FormRig rig;
+        rig.create();
+        TForm1 &form = *rig.form;
+        QCOMPARE(selected(form), QStringLiteral("b"));
+        form.D1->trigger();
+        QCOMPARE(tabs(form), QStringList({ "a", "c" }));
+        QCOMPARE(form.TabControl1->currentIndex(), 0);
+        QCOMPARE(selected(form), QStringLiteral("a"));
+        QCOMPARE(form.memoText(), QStringLiteral("1\na\n"));
+        // The task shown is the one that Run and a change of tabs save into.
+        form.Memo1->setPlainText(QStringLiteral("4\nedited"));
+        QVERIFY(click(form, QStringLiteral("c")));
+        QCOMPARE(readBytes(path("a.lst")), QByteArray("4\r\nedited\r\n"));
+        QCOMPARE(readBytes(path("c.lst")), QByteArray("3\r\nc\r\n"));
     }
 
     void undeletableTaskKeepsItsTab()
@@ -598,7 +658,7 @@ private slots:
         FormRig rig;
         rig.create();
         QCOMPARE(rig.form->Memo1->toPlainText(), QStringLiteral("1\n记事本\n"));
-        rig.form->Memo1->moveCursorToEnd();
+        rig.form->Memo1->moveCursor(QTextCursor::End);
         rig.form->Memo1->insertPlainText(QStringLiteral("2\n记事本"));
         QVERIFY(click(*rig.form, QStringLiteral("b")));
         QCOMPARE(readBytes(path("a.lst")), gbk + "2\r\n\xbc\xc7\xca\xc2\xb1\xbe\r\n");
@@ -643,7 +703,7 @@ private slots:
         TForm1 &form = *rig.form;
         QCOMPARE(form.Memo1->toPlainText(), shown);
         // Typed at the very start, in front of the first line.
-        form.Memo1->setCursorPosition(0, 0);
+        form.Memo1->moveCursor(QTextCursor::Start);
         form.Memo1->insertPlainText(QStringLiteral("0\nnew\n"));
         form.Button1->click();
         QVERIFY(rig.dialogs.shown.isEmpty());
@@ -807,7 +867,7 @@ private slots:
         QVERIFY(click(form, QStringLiteral("b")));
         QCOMPARE(readBytes(path("a.lst")), QByteArray("9\r\nfrom elsewhere\r\n"));
         // Typing and undoing back to the loaded text is no edit.
-        form.Memo1->moveCursorToEnd();
+        form.Memo1->moveCursor(QTextCursor::End);
         form.Memo1->insertPlainText(QStringLiteral("x"));
         form.Memo1->undo();
         QVERIFY(click(form, QStringLiteral("a")));

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTextDocument>
 
 // The program on a screen of twice the designed density (QT_SCALE_FACTOR=2, as a 192-dpi
 // screen gives), under X11 and a window manager: the design is laid out at 96 dpi and must
@@ -199,8 +200,13 @@ private slots:
             QVERIFY(box->fontMetrics().height() <= contents.height());
         }
         if (auto *label = qobject_cast<QLabel *>(widget)) {
+            // A link's text as shown, less its markup.
+            QTextDocument document;
+            document.setHtml(label->text());
+            const QString text
+                = label->textFormat() == Qt::RichText ? document.toPlainText() : label->text();
             const QRect needed = label->fontMetrics().boundingRect(
-                label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, label->text());
+                label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, text);
             QVERIFY(label->contentsRect().contains(needed));
             // In the About box.
             QVERIFY(form()->GroupBox1->rect().contains(label->geometry()));

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 
-#include "app/memoedit.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
@@ -13,9 +12,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 // The editor window as designed: its controls, their texts and places, menu, tooltips, hints
@@ -31,8 +32,12 @@ class TestLayout : public QObject
     {
         if (auto *button = qobject_cast<QAbstractButton *>(widget))
             return button->text();
-        if (auto *label = qobject_cast<QLabel *>(widget))
-            return label->text();
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            // A link's text as shown, less its markup.
+            QTextDocument shown;
+            shown.setHtml(label->text());
+            return label->textFormat() == Qt::RichText ? shown.toPlainText() : label->text();
+        }
         if (auto *box = qobject_cast<QGroupBox *>(widget))
             return box->title();
         if (auto *edit = qobject_cast<QLineEdit *>(widget))
@@ -244,7 +249,7 @@ private slots:
         // Enter in the editor is a new line; elsewhere it presses Run.
         form()->Memo1->setFocus();
         form()->Memo1->setPlainText(QStringLiteral("x"));
-        form()->Memo1->moveCursorToEnd();
+        form()->Memo1->moveCursor(QTextCursor::End);
         QTest::keyClick(form()->Memo1, Qt::Key_Return);
         QCOMPARE(form()->Memo1->toPlainText(), QStringLiteral("x\n"));
         QCOMPARE(form()->Button1->text(), QStringLiteral("运行!"));
@@ -254,6 +259,52 @@ private slots:
         QCOMPARE(form()->Button1->text(), QStringLiteral("停止!"));
         QTest::keyClick(form(), Qt::Key_R, Qt::ControlModifier);
         QCOMPARE(form()->Button1->text(), QStringLiteral("运行!"));
+    }
+
+    // The links keep the drag cursor over their text, and their colour is the palette's link
+    // colour: blue by default, and whatever a dark palette gives it.
+    void linkLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("default palette") << false;
+        QTest::newRow("dark palette") << true;
+    }
+
+    void linkLook()
+    {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        QPalette palette = before;
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(53, 53, 53));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            palette.setColor(QPalette::Link, QColor(42, 230, 130));
+            QApplication::setPalette(palette);
+        }
+        FormRig rig;
+        rig.create();
+        rig.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+        const QColor link = palette.color(QPalette::Link);
+        if (!dark)
+            QVERIFY(link.blue() > 2 * link.red() && link.blue() > 2 * link.green());
+        for (QLabel *label : { rig.form->Label1, rig.form->Label2 }) {
+            const QImage image = label->grab().toImage();
+            bool linkColoured = false;
+            bool pureBlue = false;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    linkColoured = linkColoured || pixel == link;
+                    pureBlue = pureBlue || pixel == QColor(Qt::blue);
+                }
+            }
+            QVERIFY2(linkColoured, qPrintable(label->objectName()));
+            QCOMPARE(pureBlue, link == QColor(Qt::blue));
+            QTest::mouseMove(label, label->rect().center());
+            QTRY_COMPARE(label->cursor().shape(), Qt::DragMoveCursor);
+        }
+        QApplication::setPalette(before);
     }
 };
 

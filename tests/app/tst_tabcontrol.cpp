@@ -226,8 +226,12 @@ void TestTabControl::programChangesAnnounceNothing()
 void TestTabControl::removingTabsKeepsTheSelectionOnItsTab()
 {
     Window w(numbered(4));
+    for (int i = 0; i < 4; ++i)
+        w.tabs->setTabData(i, QByteArray("task-") + QByteArray::number(i));
     w.tabs->setCurrentIndex(2);
     w.tabs->removeTab(0);
+    // Each tab's data goes with it.
+    QCOMPARE(w.tabs->tabData(1).toByteArray(), QByteArray("task-2"));
     QCOMPARE(w.tabs->currentIndex(), 1);
     QCOMPARE(w.tabs->tabText(1), QStringLiteral("Task 2"));
     w.tabs->removeTab(2);
@@ -237,6 +241,10 @@ void TestTabControl::removingTabsKeepsTheSelectionOnItsTab()
     QCOMPARE(w.tabs->count(), 1);
     QCOMPARE(w.tabs->tabText(0), QStringLiteral("Task 1"));
     QCOMPARE(w.tabs->tabText(5), QString());
+    QCOMPARE(w.tabs->tabData(0).toByteArray(), QByteArray("task-1"));
+    QVERIFY(w.tabs->tabData(5).isNull());
+    w.tabs->addTab(QStringLiteral("new"));
+    QVERIFY(w.tabs->tabData(1).isNull());
 }
 
 void TestTabControl::arrowKeysMoveTheSelection_data()

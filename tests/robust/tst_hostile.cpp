@@ -1,4 +1,3 @@
-#include "app/memoedit.h"
 #include "support/formrig.h"
 
 #include "platform/error.h"
@@ -11,6 +10,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -190,7 +190,7 @@ private slots:
         const qint64 loadMs = clock.elapsed();
         QCOMPARE(rig.form->memoLineCount(), 1000000);
         // One more item typed at the end, so that Run saves the whole text.
-        rig.form->Memo1->moveCursorToEnd();
+        rig.form->Memo1->moveCursor(QTextCursor::End);
         rig.form->Memo1->insertPlainText(QStringLiteral("0\nlast"));
         clock.restart();
         rig.form->Button1->click();
