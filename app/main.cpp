@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/systemservices.h"
+#include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
 
 #include <QApplication>
@@ -8,6 +9,19 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QTranslator>
+
+namespace {
+
+// Brings the window to the front: shown, no longer minimised, raised and active.
+void bringToFront(QWidget &window)
+{
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -33,9 +47,19 @@ int main(int argc, char *argv[])
     QByteArrayList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
+
+    // One editor per task folder: two would each write their own text and options over the
+    // other's when they close. A start beside a running editor brings that one to the front
+    // instead. Runs of task files go on beside it and beside each other.
+    SingleInstance editor(system.taskFolder().path());
+    if (!TForm1::commandLineMode(arguments) && !editor.claim())
+        return 0;
+
     TForm1 form(arguments, system.services());
     if (Application.Terminated())
         return 0;
+    QObject::connect(
+        &editor, &SingleInstance::activationRequested, &form, [&form] { bringToFront(form); });
     if (form.showsWindow())
         form.show();
     return QApplication::exec();
