@@ -159,6 +159,16 @@ void TForm1::placeInDesignedFrame()
     setGeometry(designedFrame.marginsRemoved(frame));
 }
 
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The interrupt window has no taskbar button to bring it back by, and the run would go on
+    // out of sight; yet some window managers (openbox) offer to minimise any window. It comes
+    // back at once, where it was, after the window system has done with the change.
+    if (event->type() == QEvent::WindowStateChange && commandLineMode(m_arguments) && isMinimized())
+        QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
+}
+
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // Every way of closing the editor keeps what was typed, as Exit does. When that fails the

@@ -9,7 +9,7 @@
 #include <list>
 
 // The built program under openbox, the window manager of LXDE and LXQt: one editor per task
-// folder, and task runs beside it.
+// folder, task runs beside it, and an interrupt window that openbox lets the user minimise.
 // Needs a display (xvfb-run), openbox and the X11 tools.
 class TestOpenbox : public QObject
 {
@@ -166,6 +166,65 @@ private slots:
         QVERIFY(endedWell(two));
         QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));
         QCOMPARE(editor.state(), QProcess::Running);
+    }
+
+    void minimisedInterruptWindowComesBack()
+    {
+        QProcess &run = start({ task(QStringLiteral("run.lst"),
+            "0\r\n" + m_log.stub(QStringLiteral("a")).toUtf8() + "\r\n3\r\n"
+                + m_log.stub(QStringLiteral("b")).toUtf8() + "\r\n") });
+        quint32 window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = managedWindow(run, QStringLiteral("正在运行任务"))) != 0, 20'000);
+        const QRect place = m_x11.geometry(window);
+
+        // Whether it was unmapped and mapped again, as xev sees it: xev listens once it reports
+        // a property of the window that changed.
+        QProcess events;
+        events.setProcessEnvironment(m_x11.environment());
+        events.start(QStringLiteral("xev"),
+            { QStringLiteral("-id"), QString::number(window), QStringLiteral("-event"),
+                QStringLiteral("structure"), QStringLiteral("-event"),
+                QStringLiteral("property") });
+        QVERIFY(events.waitForStarted());
+        const auto endEvents = qScopeGuard([&] {
+            events.kill();
+            events.waitForFinished();
+        });
+        QByteArray seen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                m_x11.tool(QStringLiteral("xprop"),
+                    { QStringLiteral("-id"), QString::number(window), QStringLiteral("-f"),
+                        QStringLiteral("TEMPOLY_TEST"), QStringLiteral("8s"),
+                        QStringLiteral("-set"), QStringLiteral("TEMPOLY_TEST"),
+                        QStringLiteral("listening") });
+                events.waitForReadyRead(100);
+                seen += events.readAllStandardOutput();
+                return seen.contains("TEMPOLY_TEST");
+            }(),
+            10'000);
+
+        m_x11.tool(QStringLiteral("xdotool"),
+            { QStringLiteral("windowminimize"), QString::number(window) });
+        const auto visible = [&] {
+            seen += events.readAllStandardOutput();
+            const qsizetype unmapped = seen.indexOf("UnmapNotify");
+            return unmapped >= 0 && seen.indexOf("MapNotify", unmapped + 1) > 0
+                && m_x11
+                       .tool(QStringLiteral("xwininfo"),
+                           { QStringLiteral("-id"), QString::number(window) })
+                       .contains("IsViewable")
+                && !m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN");
+        };
+        // Within a second.
+        QTRY_VERIFY_WITH_TIMEOUT(visible(), 1000);
+        QCOMPARE(m_x11.geometry(window), place);
+        QVERIFY(m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
+
+        // The run goes on to its end.
+        QVERIFY(endedWell(run));
+        QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));
     }
 };
 
