@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/formtexts.h"
 #include "app/memoedit.h"
+#include "app/placement.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "platform/error.h"
@@ -31,6 +32,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolTip>
@@ -156,7 +158,9 @@ void TForm1::placeInDesignedFrame()
     if (frame.isNull() && m_services.windowsGetFrames())
         return;
     m_framePlaced = true;
-    setGeometry(designedFrame.marginsRemoved(frame));
+    // On a screen too small for it (a high scale on a small screen) it moves in, and shrinks
+    // only where moving is not enough: the Exit button must stay within reach.
+    setGeometry(fitIntoArea(designedFrame, screen()->availableGeometry()).marginsRemoved(frame));
 }
 
 void TForm1::changeEvent(QEvent *event)
