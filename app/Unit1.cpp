@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/formtexts.h"
+#include "app/placement.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "platform/error.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -158,7 +160,19 @@ void TForm1::placeInDesignedFrame()
     if (frame.isNull() && m_services.windowsGetFrames())
         return;
     m_framePlaced = true;
-    setGeometry(designedFrame.marginsRemoved(frame));
+    // On a screen too small for it (a high scale on a small screen) it moves in, and shrinks
+    // only where moving is not enough: the Exit button must stay within reach.
+    setGeometry(fitIntoArea(designedFrame, screen()->availableGeometry()).marginsRemoved(frame));
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The interrupt window has no taskbar button to bring it back by, and the run would go on
+    // out of sight; yet some window managers (openbox) offer to minimise any window. It comes
+    // back at once, where it was, after the window system has done with the change.
+    if (event->type() == QEvent::WindowStateChange && commandLineMode(m_arguments) && isMinimized())
+        QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

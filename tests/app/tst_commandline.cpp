@@ -4,10 +4,12 @@
 #include "runner/sequencer.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
+#include "support/launchlog.h"
 #include "support/processes.h"
 
 #include <sys/resource.h>
 
+#include <QFileInfo>
 #include <QTest>
 
 using Targets = QList<QByteArray>;
@@ -220,6 +222,59 @@ private slots:
         rig.clock.advance(10);
         QCOMPARE(rig.launcher.targets, Targets { "a" });
         QVERIFY(Application.Terminated());
+    }
+
+    void answersOnTheTerminal_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QByteArrayList>("lines"); // lines the output holds, in this order
+        const QString exe = qEnvironmentVariable("TEMPOLY_EXE");
+        const QByteArray folder = QFile::encodeName(QFileInfo(exe).canonicalPath()) + '/';
+        QTest::newRow("--version") << "--version" << QByteArrayList { "Tempoly 1.22" };
+        QTest::newRow("--help") << "--help"
+                                << QByteArrayList { "Usage: tempoly [TASK-FILE]",
+                                       "The tasks and the settings file Tempoly.ini live in the "
+                                       "program's folder:",
+                                       "  " + folder };
+    }
+
+    void answersOnTheTerminal()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QByteArrayList, lines);
+        // With no display of any kind: the answer comes before a window system is reached.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+            environment.remove(QString::fromLatin1(name));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), { argument });
+        QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardError(), QByteArray());
+        const QByteArrayList output = program.readAllStandardOutput().split('\n');
+        qsizetype at = 0;
+        for (const QByteArray &line : std::as_const(lines)) {
+            at = output.indexOf(line, at);
+            QVERIFY2(at >= 0, line.constData());
+        }
+        if (argument == QLatin1StringView("--version"))
+            QCOMPARE(output, (QByteArrayList { "Tempoly 1.22", "" }));
+    }
+
+    void taskFileNamedLikeAnOption()
+    {
+        // A task file called --help runs when it is named so that it cannot be an option.
+        LaunchLog log(m_folder.chopped(1));
+        task(QStringLiteral("--help"), "0\r\n" + log.stub(QStringLiteral("a")).toUtf8() + "\r\n");
+        QProcess program;
+        program.setWorkingDirectory(m_folder);
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), { QStringLiteral("./--help") });
+        QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
+        QTRY_COMPARE(log.names(), QStringList { "a" });
     }
 };
 

@@ -60,8 +60,10 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(m_compositor.sessionEnvironment(true));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The run outlasts the looks at its window below, however slowly xev comes up: once it
+        // has ended, its window is gone from the stack, and xev's is on top.
         program.start(
-            m_program, { taskFile("0\r\n" + a.toUtf8() + "\r\n4\r\n" + b.toUtf8() + "\r\n") });
+            m_program, { taskFile("0\r\n" + a.toUtf8() + "\r\n15\r\n" + b.toUtf8() + "\r\n") });
         QVERIFY(program.waitForStarted());
         const auto cleanup = qScopeGuard([&] { finish(program); });
 
@@ -84,7 +86,11 @@ private slots:
         const auto endOther = qScopeGuard([&] { finish(other); });
         QTRY_VERIFY_WITH_TIMEOUT(
             x11.activeWindow() != window && x11.stacking().contains(x11.activeWindow()), 20'000);
-        QCOMPARE(x11.stacking().last(), window);
+        const QList<quint32> stack = x11.stacking();
+        QVERIFY2(
+            program.state() == QProcess::Running && !m_log.names().contains(QStringLiteral("b")),
+            "the run ended before its window was looked at");
+        QCOMPARE(stack.last(), window);
         const QByteArrayList state = x11.atoms(window, "_NET_WM_STATE");
         QVERIFY2(state.contains("_NET_WM_STATE_ABOVE"), state.join(' ').constData());
         QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR"), state.join(' ').constData());
@@ -97,7 +103,7 @@ private slots:
         finish(other);
 
         // The run goes to its end, and the program with it.
-        QVERIFY(program.waitForFinished(30'000));
+        QVERIFY(program.waitForFinished(60'000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));

@@ -26,8 +26,6 @@ class TestHiDpi : public QObject
     Openbox m_windowManager;
     X11Display m_x11 { QProcessEnvironment::systemEnvironment() };
 
-    TForm1 *form() { return m_rig.form.get(); }
-
     // The window's outer place and size in device pixels, frame included.
     QRect frame(quint32 window) const
     {
@@ -83,6 +81,16 @@ class TestHiDpi : public QObject
         return box;
     }
 
+    // Where the editor's frame belongs in device pixels: twice the design, moved left just as far
+    // as the screen needs, as a 1280 x 1024 screen does at this scale (640 x 512 logical).
+    QRect expectedFrame() const
+    {
+        const QRect design(414, 280, 1038, 726);
+        const QRect screen(QPoint(0, 0), form()->screen()->availableGeometry().size() * 2);
+        return design.translated(qMin(0, screen.right() - design.right()), 0);
+    }
+    TForm1 *form() const { return m_rig.form.get(); }
+
 private slots:
     void initTestCase()
     {
@@ -103,25 +111,31 @@ private slots:
         // The window takes its designed place once the window manager has framed it; whether
         // the place is right is for the test below.
         [[maybe_unused]] const bool placed = QTest::qWaitFor(
-            [&] { return near(frame(quint32(form()->winId())), QRect(414, 280, 1038, 726)); },
-            10'000);
+            [&] { return near(frame(quint32(form()->winId())), expectedFrame()); }, 10'000);
     }
 
     void editorWindow()
     {
         QCOMPARE(form()->devicePixelRatio(), 2.0);
         // Twice the designed size and place in device pixels, frame included, while Qt still
-        // sees the design.
+        // sees the design; but wholly on the screen, which is too narrow for the design's place.
         const quint32 window = quint32(form()->winId());
         const QRect frame = this->frame(window);
-        QVERIFY2(near(frame, QRect(414, 280, 1038, 726)),
+        const QList<QByteArray> display
+            = m_x11.tool(QStringLiteral("xdotool"), { QStringLiteral("getdisplaygeometry") })
+                  .split(' ');
+        QCOMPARE(display.size(), 2);
+        const QRect screen(0, 0, display[0].toInt(), display[1].toInt());
+        QVERIFY2(screen.contains(frame), "the editor reaches past the screen's edge");
+        QVERIFY2(near(frame, expectedFrame()),
             qPrintable(QStringLiteral("frame at %1,%2, %3 x %4")
                            .arg(frame.x())
                            .arg(frame.y())
                            .arg(frame.width())
                            .arg(frame.height())));
         QCOMPARE(m_x11.geometry(window).size(), form()->size() * 2);
-        QVERIFY(near(form()->frameGeometry(), QRect(207, 140, 519, 363)));
+        QVERIFY(
+            near(form()->frameGeometry(), QRect(expectedFrame().topLeft() / 2, QSize(519, 363))));
         QCOMPARE(form()->StatusBar1->height(), 19);
         QCOMPARE(form()->Panel1->width(), 204);
         QCOMPARE(form()->Panel2->width(), 17);

@@ -1,0 +1,232 @@
+#include "support/desktop.h"
+#include "support/launchlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <list>
+
+// The built program under openbox, the window manager of LXDE and LXQt: one editor per task
+// folder, task runs beside it, and an interrupt window that openbox lets the user minimise.
+// Needs a display (xvfb-run), openbox and the X11 tools.
+class TestOpenbox : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_program; // the executable, copied into a program folder of its own
+    Openbox m_windowManager;
+    X11Display m_x11 { QProcessEnvironment::systemEnvironment() };
+    LaunchLog m_log { m_dir.path() };
+    std::list<QProcess> m_started;
+
+    QProcess &start(const QStringList &arguments)
+    {
+        QProcess &process = m_started.emplace_back();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(
+            QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(m_program, arguments);
+        process.waitForStarted();
+        return process;
+    }
+
+    // The process's window of that name once openbox manages it, or 0.
+    quint32 managedWindow(const QProcess &process, const QString &name) const
+    {
+        const QList<quint32> found = m_x11.windows(process.processId(), name);
+        return found.size() == 1 && m_x11.stacking().contains(found.first()) ? found.first() : 0;
+    }
+    quint32 editorWindow(const QProcess &process) const
+    {
+        return managedWindow(process, QStringLiteral("^Tempoly v1\\.22$"));
+    }
+
+    QString task(const QString &name, const QByteArray &text)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("cannot write the task");
+        return path;
+    }
+
+    static bool endedWell(QProcess &process)
+    {
+        return (process.state() == QProcess::NotRunning || process.waitForFinished(30'000))
+            && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs a display: run under xvfb-run");
+        if (!haveTools({ "openbox", "xdotool", "xprop", "xwininfo", "xev" }))
+            QSKIP("needs openbox, xdotool and x11-utils");
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("program")));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("run")));
+        QVERIFY(QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_program = m_dir.filePath(QStringLiteral("program/tempoly"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), m_program));
+        QVERIFY(m_windowManager.start(m_x11));
+    }
+
+    void init() { m_log.clear(); }
+
+    void cleanup()
+    {
+        for (QProcess &process : m_started) {
+            process.kill();
+            process.waitForFinished();
+        }
+        m_started.clear();
+    }
+
+    void laterEditorStartRaisesTheFirst()
+    {
+        QProcess &first = start({});
+        quint32 window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = editorWindow(first)) != 0, 20'000);
+        // Minimised, and another window active over it.
+        m_x11.tool(QStringLiteral("xdotool"),
+            { QStringLiteral("windowminimize"), QString::number(window) });
+        QTRY_VERIFY(m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"));
+        QProcess &xev = m_started.emplace_back();
+        xev.start(QStringLiteral("xev"), { QStringLiteral("-name"), QStringLiteral("other") });
+        QTRY_VERIFY_WITH_TIMEOUT(m_x11.activeWindow() != 0 && m_x11.activeWindow() != window
+                && m_x11.stacking().contains(m_x11.activeWindow()),
+            20'000);
+
+        // A second start ends at once, while the first editor stays, and it comes to the front.
+        QProcess &second = start({});
+        QVERIFY(endedWell(second));
+        QCOMPARE(first.state(), QProcess::Running);
+        QTRY_COMPARE(m_x11.activeWindow(), window);
+        QCOMPARE(m_x11.stacking().last(), window);
+        QVERIFY(!m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"));
+        QCOMPARE(m_x11
+                     .tool(QStringLiteral("xwininfo"),
+                         { QStringLiteral("-id"), QString::number(window) })
+                     .contains("IsViewable"),
+            true);
+    }
+
+    void startsAtOnceGiveOneEditor()
+    {
+        QList<QProcess *> starts;
+        for (int i = 0; i < 3; ++i)
+            starts.append(&start({}));
+        // All but one end; the one left shows the editor.
+        const auto running = [&] {
+            QList<QProcess *> left;
+            for (QProcess *process : std::as_const(starts)) {
+                if (process->state() != QProcess::NotRunning)
+                    left.append(process);
+            }
+            return left;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(running().size(), 1, 30'000);
+        for (QProcess *process : std::as_const(starts)) {
+            if (process->state() == QProcess::NotRunning)
+                QVERIFY(endedWell(*process));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(editorWindow(*running().first()) != 0, 20'000);
+        QCOMPARE(running().size(), 1);
+    }
+
+    void killedEditorIsTakenOver()
+    {
+        QProcess &killed = start({});
+        QTRY_VERIFY_WITH_TIMEOUT(editorWindow(killed) != 0, 20'000);
+        killed.kill();
+        QVERIFY(killed.waitForFinished());
+        QProcess &next = start({});
+        QTRY_VERIFY_WITH_TIMEOUT(editorWindow(next) != 0, 20'000);
+        QCOMPARE(next.state(), QProcess::Running);
+    }
+
+    void taskRunsBesideAnEditor()
+    {
+        QProcess &editor = start({});
+        QTRY_VERIFY_WITH_TIMEOUT(editorWindow(editor) != 0, 20'000);
+        // Two runs at once, beside the editor and beside each other.
+        QProcess &one = start({ task(QStringLiteral("one.lst"),
+            "0\r\n" + m_log.stub(QStringLiteral("a")).toUtf8() + "\r\n") });
+        QProcess &two = start({ task(QStringLiteral("two.lst"),
+            "1\r\n" + m_log.stub(QStringLiteral("b")).toUtf8() + "\r\n") });
+        QVERIFY(endedWell(one));
+        QVERIFY(endedWell(two));
+        QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));
+        QCOMPARE(editor.state(), QProcess::Running);
+    }
+
+    void minimisedInterruptWindowComesBack()
+    {
+        QProcess &run = start({ task(QStringLiteral("run.lst"),
+            "0\r\n" + m_log.stub(QStringLiteral("a")).toUtf8() + "\r\n3\r\n"
+                + m_log.stub(QStringLiteral("b")).toUtf8() + "\r\n") });
+        quint32 window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = managedWindow(run, QStringLiteral("正在运行任务"))) != 0, 20'000);
+        const QRect place = m_x11.geometry(window);
+
+        // Whether it was unmapped and mapped again, as xev sees it: xev listens once it reports
+        // a property of the window that changed.
+        QProcess events;
+        events.setProcessEnvironment(m_x11.environment());
+        events.start(QStringLiteral("xev"),
+            { QStringLiteral("-id"), QString::number(window), QStringLiteral("-event"),
+                QStringLiteral("structure"), QStringLiteral("-event"),
+                QStringLiteral("property") });
+        QVERIFY(events.waitForStarted());
+        const auto endEvents = qScopeGuard([&] {
+            events.kill();
+            events.waitForFinished();
+        });
+        QByteArray seen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                m_x11.tool(QStringLiteral("xprop"),
+                    { QStringLiteral("-id"), QString::number(window), QStringLiteral("-f"),
+                        QStringLiteral("TEMPOLY_TEST"), QStringLiteral("8s"),
+                        QStringLiteral("-set"), QStringLiteral("TEMPOLY_TEST"),
+                        QStringLiteral("listening") });
+                events.waitForReadyRead(100);
+                seen += events.readAllStandardOutput();
+                return seen.contains("TEMPOLY_TEST");
+            }(),
+            10'000);
+
+        m_x11.tool(QStringLiteral("xdotool"),
+            { QStringLiteral("windowminimize"), QString::number(window) });
+        const auto visible = [&] {
+            seen += events.readAllStandardOutput();
+            const qsizetype unmapped = seen.indexOf("UnmapNotify");
+            return unmapped >= 0 && seen.indexOf("MapNotify", unmapped + 1) > 0
+                && m_x11
+                       .tool(QStringLiteral("xwininfo"),
+                           { QStringLiteral("-id"), QString::number(window) })
+                       .contains("IsViewable")
+                && !m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN");
+        };
+        // Within a second.
+        QTRY_VERIFY_WITH_TIMEOUT(visible(), 1000);
+        QCOMPARE(m_x11.geometry(window), place);
+        QVERIFY(m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
+
+        // The run goes on to its end.
+        QVERIFY(endedWell(run));
+        QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOpenbox)
+#include "tst_openbox.moc"
