@@ -16,13 +16,21 @@ namespace Shell {
 // on PATH) with address as its one argument.
 void openInBrowser(const QByteArray &address);
 
-// The default action for target: a path (relative ones from our current folder) or a bare name
-// on PATH of a regular file that the system can execute (an ELF program, a "#!" script) is
-// started as a program with no arguments; an existing desktop entry ("*.desktop") starts its
-// application through GLib's "gio launch" where that is installed; anything else (documents,
-// files with the execute bit that are no program, folders, URLs, names of nothing) goes to
-// xdg-open, existing local paths as absolute paths so that they are never read as an option or
-// a URL. Without xdg-open nothing happens.
+// The default action for target, taken as one name:
+// - a path (relative ones from our current folder) or a bare name on PATH of a regular file that
+//   the system can execute (an ELF program, a "#!" script) is started as a program with no
+//   arguments;
+// - a desktop entry ("*.desktop", a regular file) that the user may execute, or that lies (links
+//   resolved) below the "applications" folder of XDG_DATA_HOME or of one of XDG_DATA_DIRS
+//   (~/.local/share and /usr/local/share:/usr/share when unset), starts its application
+//   through GLib's "gio launch" where that is installed; any other entry is a document;
+// - any other existing path (documents, files with the execute bit that are no program,
+//   folders, links) goes to xdg-open as an absolute path, so that it is never read as an option
+//   or a URL;
+// - a target that begins with a URI scheme (a letter, one or more letters, digits, '+', '-' or
+//   '.', then ':', so never a drive letter) goes to xdg-open as it is;
+// - anything else, a name of nothing, starts nothing: some openers (Xfce's) would show an error
+//   box for it. Without xdg-open nothing happens.
 void openDefault(const QByteArray &target);
 
 // The path of the program called name as exec would find it on PATH, or an empty array.

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
+#include <algorithm>
 #include <vector>
 
 #include <cerrno>
@@ -209,17 +210,83 @@ void openWithXdgOpen(const QByteArray &argument)
         Shell::startDetached(xdgOpen, { "xdg-open", argument });
 }
 
-// A desktop entry is the shortcut of this desktop: it starts the application it describes, with
-// the arguments its Exec line gives. GLib's launcher reads the entry as the desktop does.
+// The folders whose desktop entries the menus show: "applications" in XDG_DATA_HOME (by default
+// ~/.local/share) and in each folder of XDG_DATA_DIRS (by default /usr/local/share:/usr/share),
+// resolved. A relative folder in either variable is no folder of theirs and is passed over.
+QByteArrayList menuFolders()
+{
+    QByteArrayList dataFolders;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("HOME");
+    if (!dataHome.isEmpty())
+        dataFolders.append(dataHome);
+    else if (!home.isEmpty())
+        dataFolders.append(home + "/.local/share");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    dataFolders
+        += (dataDirs.isEmpty() ? QByteArrayLiteral("/usr/local/share:/usr/share") : dataDirs)
+               .split(':');
+    QByteArrayList folders;
+    for (const QByteArray &folder : std::as_const(dataFolders)) {
+        if (!folder.startsWith('/'))
+            continue;
+        char *real = ::realpath((folder + "/applications").constData(), nullptr);
+        if (!real)
+            continue;
+        folders.append(QByteArray(real));
+        ::free(real);
+    }
+    return folders;
+}
+
+// A desktop entry runs a command of its own choosing, so the desktop starts one only when the
+// user trusts it: when the user may execute the file, or when it lies (as the file itself, links
+// resolved) in a folder the menus read. Browsers save files without the execute bit, so an entry
+// just downloaded does not run its command.
+bool isTrustedEntry(const QByteArray &path)
+{
+    if (::access(path.constData(), X_OK) == 0)
+        return true;
+    char *real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return false;
+    const QByteArray entry(real);
+    ::free(real);
+    const QByteArrayList folders = menuFolders();
+    return std::any_of(folders.begin(), folders.end(), [&entry](const QByteArray &folder) {
+        return entry.startsWith(folder.endsWith('/') ? folder : folder + '/');
+    });
+}
+
+// A desktop entry is the shortcut of this desktop: a trusted one starts the application it
+// describes, with the arguments its Exec line gives. GLib's launcher reads the entry as the
+// desktop does.
 bool launchDesktopEntry(const QByteArray &path)
 {
     struct stat st;
-    if (!path.endsWith(".desktop") || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!path.endsWith(".desktop") || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || !isTrustedEntry(path))
         return false;
     const QByteArray gio = Shell::findProgram("gio");
     if (gio.isEmpty())
         return false;
     return Shell::startDetached(gio, { "gio", "launch", asAbsolutePath(path) }) == 0;
+}
+
+// Whether target begins with a URI scheme: a letter, then at least one more letter, digit, '+',
+// '-' or '.', then a colon. C:\Tools begins with a drive letter, not a scheme.
+bool hasUriScheme(const QByteArray &target)
+{
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const qsizetype colon = target.indexOf(':');
+    if (colon < 2 || !isLetter(target.at(0)))
+        return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const char c = target.at(i);
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -279,10 +346,12 @@ void openDefault(const QByteArray &target)
         openWithXdgOpen(asAbsolutePath(program));
         return;
     }
+    // Some openers (Xfce's exo-open) show an error box of their own for a target they cannot
+    // open: only what exists and what is a URI goes to them; a name of nothing shows nothing.
     struct stat st;
     if (::lstat(target.constData(), &st) == 0)
         openWithXdgOpen(asAbsolutePath(target));
-    else
+    else if (hasUriScheme(target))
         openWithXdgOpen(target);
 }
 

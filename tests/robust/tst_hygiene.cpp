@@ -76,22 +76,24 @@ Record readRecord(const QString &path)
 
 // Targets that a shell would take apart or act on. Each of them, run by a shell, would create
 // the marker file.
+// URIs, as only they reach the opener when they name nothing.
 Bytes hostileTargets(const QByteArray &marker)
 {
     const QByteArray touch = "touch " + marker;
+    const QByteArray uri = "x-tempoly:";
     return {
-        "  two  spaces  ",
-        "\"'" + touch + "'\"",
-        "a; " + touch,
-        "a | " + touch,
-        "a && " + touch,
-        "$(" + touch + ")",
-        "`" + touch + "`",
-        "*",
-        "-" + touch,
-        "a\n" + touch,
-        "\xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80.txt",
-        ("$(" + touch + ")" + QByteArray(10000, 'x')).first(10000),
+        uri + "  two  spaces  ",
+        uri + "\"'" + touch + "'\"",
+        uri + "a; " + touch,
+        uri + "a | " + touch,
+        uri + "a && " + touch,
+        uri + "$(" + touch + ")",
+        uri + "`" + touch + "`",
+        uri + "*",
+        uri + "-" + touch,
+        uri + "a\n" + touch,
+        uri + "\xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80.txt",
+        (uri + "$(" + touch + ")" + QByteArray(10000, 'x')).first(10000),
     };
 }
 

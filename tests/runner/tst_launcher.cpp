@@ -138,7 +138,25 @@ class TestLauncher : public QObject
     QByteArray m_work; // our current folder while the tests run
     QByteArray m_marker; // what a shell running a target's text would create
     QByteArray m_savedPath;
+    QByteArray m_savedHome, m_savedDataHome, m_savedDataDirs;
+    QByteArray m_home;
+    QByteArray m_dataHome; // XDG_DATA_HOME
+    QByteArray m_dataDir; // the second folder of XDG_DATA_DIRS
+    QByteArray m_gioFolder; // where gio is, or empty
     int m_descriptorsAtStart = 0;
+
+    // A desktop entry that starts the "app" stub with two arguments.
+    QByteArray desktopEntry() const
+    {
+        return "[Desktop Entry]\nType=Application\nName=Stub\nExec=\"" + m_work
+            + "/app stub\" \"one argument\" two\n";
+    }
+
+    // The stubs' finished records, by pid; one still being written ends in ".part".
+    QStringList records() const
+    {
+        return QDir(m_log).entryList({ QStringLiteral("[0-9]*[0-9]") }, QDir::Files);
+    }
 
     QByteArray dir(const char *name)
     {
@@ -222,6 +240,33 @@ private slots:
         ::close(legacy);
 
         m_marker = QFile::encodeName(m_dir.filePath(QStringLiteral("marker")));
+
+        // Targets written as users write them: trailing blanks, quotes, "~/".
+        writeFile(QFile::decodeName(m_stubs + "/tool-stub"), recorder("tool-stub"), executable);
+        writeFile(QStringLiteral("blank.txt "), "notes", plain);
+        writeFile(QStringLiteral("blank.txt"), "notes", plain);
+        writeFile(QStringLiteral("my notes.txt"), "notes", plain);
+        writeFile(QStringLiteral("C:\\notes.txt"), "notes", plain);
+        QVERIFY(QFile::link(QStringLiteral("nowhere"), QStringLiteral("dangling")));
+        m_savedHome = qgetenv("HOME");
+        m_home = dir("home");
+        qputenv("HOME", m_home);
+        for (const char *name : { "notes.txt", "my notes.txt" })
+            writeFile(QFile::decodeName(m_home + '/' + name), "notes", plain);
+
+        // Where the menus read desktop entries; a relative folder is none of theirs.
+        m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        m_savedDataDirs = qgetenv("XDG_DATA_DIRS");
+        m_dataHome = dir("data/home");
+        m_dataDir = dir("data/system");
+        qputenv("XDG_DATA_HOME", m_dataHome);
+        qputenv("XDG_DATA_DIRS", ".:" + m_dataDir);
+        writeFile(QStringLiteral("app stub"), recorder("app"), executable);
+        writeFile(QStringLiteral("trusted.desktop"), desktopEntry(), executable);
+        const QString gio = QStandardPaths::findExecutable(
+            QStringLiteral("gio"), QFile::decodeName(m_savedPath).split(QLatin1Char(':')));
+        if (!gio.isEmpty())
+            m_gioFolder = QFile::encodeName(QFileInfo(gio).path());
     }
 
     void init()
@@ -236,6 +281,9 @@ private slots:
     void cleanupTestCase()
     {
         qputenv("PATH", m_savedPath);
+        qputenv("HOME", m_savedHome);
+        qputenv("XDG_DATA_HOME", m_savedDataHome);
+        qputenv("XDG_DATA_DIRS", m_savedDataDirs);
         // The legacy-named file would outlive the folder's own removal.
         emptyFolder(QFile::encodeName(m_dir.path()));
     }
@@ -288,24 +336,41 @@ private slots:
         QCOMPARE(recorded, Bytes({ program, "Http://example.com/" }));
     }
 
-    void otherTargetsGoToXdgOpen_data()
+    // Only what exists and what begins with a URI scheme reaches the opener; a name of nothing
+    // starts nothing (Xfce's opener would show an error box for each).
+    void whatReachesTheOpener_data()
     {
         QTest::addColumn<QByteArray>("target");
-        QTest::addColumn<QByteArray>("argument");
+        QTest::addColumn<QByteArray>("argument"); // empty: nothing starts
         const auto same = [](const QByteArray &target) {
             QTest::newRow(target.constData()) << target << target;
+        };
+        const auto nothing = [](const QByteArray &target) {
+            QTest::newRow(target.constData()) << target << QByteArray();
         };
         same("https://example.com/");
         same("HTTPS://EXAMPLE.COM/");
         same("http:/example.com/");
-        same(" http://example.com/");
         same("mailto:someone@example.com");
-        same("C:\\Tools\\app.exe -quiet");
-        same("rem notepad.exe");
-        same("-not-there");
-        same("plain"); // on PATH, but not executable
+        same("file:///no/such/file");
+        same("ftp:x");
+        same("ab:two letters are a scheme");
+        same("a1+b-c.d:every character a scheme may hold");
+        nothing("C:\\Tools\\app.exe -quiet");
+        nothing("C:\\Tools\\app.exe");
+        nothing("c:/tools/app.exe");
+        nothing("rem notepad.exe");
+        nothing("rem /usr/bin/xterm");
+        nothing("-not-there");
+        nothing("--help");
+        nothing("missing.txt");
+        nothing(" http://example.com/");
+        nothing("1ab:a scheme begins with a letter");
+        nothing("a_b:no underscore in a scheme");
+        nothing(":no scheme");
+        nothing("plain"); // on PATH, but not executable
         QTest::newRow("a program's path followed by an argument")
-            << m_stubs + "/tempoly-program -quiet" << m_stubs + "/tempoly-program -quiet";
+            << m_stubs + "/tempoly-program -quiet" << QByteArray();
         QTest::newRow("a document by its absolute path")
             << m_work + "/notes.txt" << m_work + "/notes.txt";
         QTest::newRow("a document by its name") << QByteArray("notes.txt") << m_work + "/notes.txt";
@@ -313,19 +378,87 @@ private slots:
             << QByteArray("-notes.txt") << m_work + "/-notes.txt";
         QTest::newRow("a document whose name looks like a URL")
             << QByteArray("a:b") << m_work + "/a:b";
+        QTest::newRow("a document whose name looks like a drive")
+            << QByteArray("C:\\notes.txt") << m_work + "/C:\\notes.txt";
+        QTest::newRow("a dangling link") << QByteArray("dangling") << m_work + "/dangling";
         QTest::newRow("a folder") << QByteArray("tools") << m_work + "/tools";
         QTest::newRow("a folder by a relative path with a slash")
             << QByteArray("./tools/") << m_work + "/./tools/";
         QTest::newRow("a folder by its absolute path") << m_work + "/tools" << m_work + "/tools";
     }
 
-    void otherTargetsGoToXdgOpen()
+    void whatReachesTheOpener()
     {
         QFETCH(QByteArray, target);
         QFETCH(QByteArray, argument);
+        if (argument.isEmpty()) {
+            QCOMPARE(launch(target), QList<pid_t>());
+            return;
+        }
         Bytes recorded;
         LAUNCH_ONE(target, recorded);
         QCOMPARE(recorded, Bytes({ "xdg-open", argument }));
+    }
+
+    // A target is one name as written; one that names nothing so is read again without its
+    // trailing blanks, then without one pair of double quotes, then with "~/" as the home folder.
+    void writtenTargetsAndWhatStarts_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<Bytes>("started"); // the stub's record; empty: nothing starts
+        const QByteArray home = m_home;
+        const auto opens = [](const QByteArray &path) { return Bytes { "xdg-open", path }; };
+        QTest::newRow("a name that ends in a blank, as written")
+            << QByteArray("blank.txt ") << opens(m_work + "/blank.txt ");
+        QTest::newRow("two trailing blanks, one of them on disk")
+            << QByteArray("blank.txt  ") << opens(m_work + "/blank.txt");
+        QTest::newRow("trailing space and tab")
+            << QByteArray("notes.txt \t ") << opens(m_work + "/notes.txt");
+        QTest::newRow("a program on PATH with a trailing blank")
+            << QByteArray("tool-stub ") << Bytes { "tool-stub" };
+        QTest::newRow("a path with spaces in quotes")
+            << QByteArray("\"my notes.txt\"") << opens(m_work + "/my notes.txt");
+        QTest::newRow("a program's path in quotes")
+            << '"' + m_stubs + "/tool-stub\"" << Bytes { "tool-stub" };
+        QTest::newRow("quotes, then blanks")
+            << QByteArray("\"notes.txt\" \t") << opens(m_work + "/notes.txt");
+        QTest::newRow("a file in the home folder")
+            << QByteArray("~/notes.txt") << opens(home + "/notes.txt");
+        QTest::newRow("quotes, blanks and the home folder")
+            << QByteArray("\"~/my notes.txt\"  ") << opens(home + "/my notes.txt");
+        QTest::newRow("the home folder itself") << QByteArray("~/") << opens(home + '/');
+        QTest::newRow("a desktop entry in quotes")
+            << "\"" + m_work + "/trusted.desktop\"" << Bytes { "app", "one argument", "two" };
+        QTest::newRow("rem line") << QByteArray("rem ~/notes.txt ") << Bytes();
+        QTest::newRow("a blank in front") << QByteArray(" notes.txt") << Bytes();
+        QTest::newRow("a blank inside the quotes") << QByteArray("\"notes.txt \"") << Bytes();
+        QTest::newRow("single quotes") << QByteArray("'notes.txt'") << Bytes();
+        QTest::newRow("one quote") << QByteArray("\"notes.txt") << Bytes();
+        QTest::newRow("two pairs of quotes") << QByteArray("\"\"notes.txt\"\"") << Bytes();
+        QTest::newRow("~ without a slash") << QByteArray("~") << Bytes();
+        QTest::newRow("another user's home") << QByteArray("~root/notes.txt") << Bytes();
+        QTest::newRow("a variable") << QByteArray("$HOME/notes.txt") << Bytes();
+        QTest::newRow("a missing file in the home folder") << QByteArray("~/x.txt") << Bytes();
+        QTest::newRow("a URI with a trailing blank stays as written")
+            << QByteArray("mailto:someone@example.com ") << opens("mailto:someone@example.com ");
+    }
+
+    void writtenTargetsAndWhatStarts()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(Bytes, started);
+        if (target.endsWith(".desktop\"") && m_gioFolder.isEmpty())
+            QSKIP("gio (libglib2.0-bin) is not installed");
+        PathOverride pathOverride(m_stubs + ':' + m_gioFolder);
+        const QList<pid_t> pids = launch(target);
+        if (started.isEmpty()) {
+            QCOMPARE(pids, QList<pid_t>());
+            return;
+        }
+        QCOMPARE(pids.size(), 1);
+        // A desktop entry's application is started by gio, not by us.
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, 20'000);
+        QCOMPARE(record(records().constFirst().toInt()), started);
     }
 
     // On a FAT or NTFS drive, and out of many zip files, every file has the execute bit: only
@@ -367,64 +500,111 @@ private slots:
         QVERIFY(!QFile::exists(QFile::decodeName(m_marker)));
     }
 
-    // A desktop entry is this desktop's shortcut: it starts its application with the arguments
-    // its Exec line gives, through GLib's launcher.
-    void desktopEntriesStartTheirApplication()
+    // A desktop entry is this desktop's shortcut: one the user trusts starts its application with
+    // the arguments its Exec line gives, through GLib's launcher; any other opens as a document.
+    void desktopEntriesStartWhereTrusted_data()
     {
-        const QString gio = QStandardPaths::findExecutable(
-            QStringLiteral("gio"), QFile::decodeName(m_savedPath).split(QLatin1Char(':')));
-        if (gio.isEmpty())
-            QSKIP("gio (libglib2.0-bin) is not installed");
-        writeFile(QStringLiteral("app stub"), recorder("app"), executable);
-        writeFile(QStringLiteral("editor.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Stub\nExec=\"" + m_work
-                + "/app stub\" \"one argument\" two\n",
-            plain);
-        PathOverride pathOverride(m_stubs + ':' + QFile::encodeName(QFileInfo(gio).path()));
-        const QList<pid_t> started = launch("editor.desktop");
-        QCOMPARE(started.size(), 1);
-        // gio ends once it started the application, whose record names another process.
-        const auto records
-            = [this] { return QDir(m_log).entryList({ "[0-9]*[0-9]" }, QDir::Files); };
-        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, 20'000);
-        const QString record = records().constFirst();
-        QTRY_VERIFY(isReaped(started.first()));
-        QCOMPARE(this->record(record.toInt()), Bytes({ "app", "one argument", "two" }));
-
-        // A name that only looks like an entry goes to the opener as any missing file does.
-        init();
-        Bytes recorded;
-        LAUNCH_ONE("missing.desktop", recorded);
-        QCOMPARE(recorded, Bytes({ "xdg-open", "missing.desktop" }));
+        QTest::addColumn<QByteArray>("entry"); // where the entry is written
+        QTest::addColumn<QByteArray>("target"); // what is launched: the entry, or a way to it
+        QTest::addColumn<bool>("executeBit");
+        QTest::addColumn<bool>("starts"); // its application; otherwise the opener opens it
+        QTest::addColumn<bool>("unsetDataHome"); // XDG_DATA_HOME unset: ~/.local/share it is
+        const QByteArray mine = m_dataHome + "/applications/entry.desktop";
+        const QByteArray elsewhere = m_work + "/entry.desktop";
+        QTest::newRow("without the execute bit")
+            << elsewhere << elsewhere << false << false << false;
+        QTest::newRow("with the execute bit") << elsewhere << elsewhere << true << true << false;
+        QTest::newRow("by a relative path, with the execute bit")
+            << elsewhere << QByteArray("entry.desktop") << true << true << false;
+        QTest::newRow("in the user's applications folder")
+            << mine << mine << false << true << false;
+        QTest::newRow("in a folder below it")
+            << m_dataHome + "/applications/sub/entry.desktop"
+            << m_dataHome + "/applications/sub/entry.desktop" << false << true << false;
+        QTest::newRow("in a system data folder's applications folder")
+            << m_dataDir + "/applications/entry.desktop"
+            << m_dataDir + "/applications/entry.desktop" << false << true << false;
+        QTest::newRow("below a relative data folder")
+            << m_work + "/applications/entry.desktop" << m_work + "/applications/entry.desktop"
+            << false << false << false;
+        QTest::newRow("in a data folder, not its applications folder")
+            << m_dataHome + "/entry.desktop" << m_dataHome + "/entry.desktop" << false << false
+            << false;
+        QTest::newRow("reached through the applications folder by ..")
+            << m_dataHome + "/entry.desktop" << m_dataHome + "/applications/../entry.desktop"
+            << false << false << false;
+        QTest::newRow("a link in the applications folder to an entry elsewhere")
+            << elsewhere << m_dataHome + "/applications/link.desktop" << false << false << false;
+        QTest::newRow("a link elsewhere to an entry in the applications folder")
+            << mine << m_work + "/link.desktop" << false << true << false;
+        QTest::newRow("in ~/.local/share/applications, XDG_DATA_HOME unset")
+            << m_home + "/.local/share/applications/entry.desktop"
+            << m_home + "/.local/share/applications/entry.desktop" << false << true << true;
+        QTest::newRow("in ~/.local/share/applications, XDG_DATA_HOME elsewhere")
+            << m_home + "/.local/share/applications/entry.desktop"
+            << m_home + "/.local/share/applications/entry.desktop" << false << false << false;
+        QTest::newRow("in the user's applications folder, XDG_DATA_HOME unset")
+            << mine << mine << false << false << true;
     }
 
+    void desktopEntriesStartWhereTrusted()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QByteArray, target);
+        QFETCH(bool, executeBit);
+        QFETCH(bool, starts);
+        QFETCH(bool, unsetDataHome);
+        if (unsetDataHome)
+            qunsetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([this] { qputenv("XDG_DATA_HOME", m_dataHome); });
+        if (m_gioFolder.isEmpty())
+            QSKIP("gio (libglib2.0-bin) is not installed");
+        const QString entryName = QFile::decodeName(entry);
+        QVERIFY(QDir().mkpath(QFileInfo(entryName).path()));
+        writeFile(entryName, desktopEntry(), executeBit ? executable : plain);
+        const QByteArray link = target.endsWith("/link.desktop") ? target : QByteArray();
+        if (!link.isEmpty())
+            QCOMPARE(::symlink(entry.constData(), link.constData()), 0);
+        const auto removeAll = qScopeGuard([&] {
+            QFile::remove(entryName);
+            if (!link.isEmpty())
+                QFile::remove(QFile::decodeName(link));
+        });
+        PathOverride pathOverride(m_stubs + ':' + m_gioFolder);
+        const QList<pid_t> started = launch(target);
+        QCOMPARE(started.size(), 1);
+        // gio ends once it started the application, whose record names another process.
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, 20'000);
+        const Bytes recorded = record(records().constFirst().toInt());
+        QTRY_VERIFY(isReaped(started.first()));
+        if (starts)
+            QCOMPARE(recorded, Bytes({ "app", "one argument", "two" }));
+        else
+            QCOMPARE(recorded,
+                Bytes({ "xdg-open", target.startsWith('/') ? target : m_work + '/' + target }));
+    }
+
+    void aNameOfAnEntryOnlyIsNothing() { QCOMPARE(launch("missing.desktop"), QList<pid_t>()); }
+
+    // A URI that names nothing goes to the opener as written, whatever it holds.
     void targetsReachXdgOpenLiterally_data()
     {
         QTest::addColumn<QByteArray>("target");
         const QByteArray touch = "touch " + m_marker;
-        QTest::newRow("spaces") << QByteArray("  two  spaces  ");
-        QTest::newRow("both quote kinds") << "\"'" + touch + "'\"";
-        QTest::newRow("semicolon") << "a; " + touch;
-        QTest::newRow("pipe") << "a | " + touch;
-        QTest::newRow("and") << "a && " + touch;
-        QTest::newRow("command substitution") << "$(" + touch + ")";
-        QTest::newRow("backticks") << "`" + touch + "`";
-        QTest::newRow("glob") << QByteArray("*");
-        QTest::newRow("leading dash") << QByteArray("--help");
-        QTest::newRow("newline") << "a\n" + touch;
+        const QByteArray uri = "x-tempoly:";
+        QTest::newRow("spaces") << uri + "  two  spaces  ";
+        QTest::newRow("both quote kinds") << uri + "\"'" + touch + "'\"";
+        QTest::newRow("semicolon") << uri + "a; " + touch;
+        QTest::newRow("pipe") << uri + "a | " + touch;
+        QTest::newRow("and") << uri + "a && " + touch;
+        QTest::newRow("command substitution") << uri + "$(" + touch + ")";
+        QTest::newRow("backticks") << uri + "`" + touch + "`";
+        QTest::newRow("glob") << uri + "*";
+        QTest::newRow("newline") << uri + "a\n" + touch;
         QTest::newRow("non-ASCII UTF-8")
-            << QByteArray("\xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80.txt");
-        QTest::newRow("10,000 bytes") << ("$(" + touch + ")" + QByteArray(10000, 'x')).first(10000);
-    }
-
-    void targetsReachXdgOpenLiterally()
-    {
-        QFETCH(QByteArray, target);
-        Bytes recorded;
-        LAUNCH_ONE(target, recorded);
-        QCOMPARE(recorded, Bytes({ "xdg-open", target }));
-        // A shell would have run the command before starting anything.
-        QVERIFY(!QFile::exists(QFile::decodeName(m_marker)));
+            << uri + QByteArray("\xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80.txt");
+        QTest::newRow("10,000 bytes")
+            << (uri + "$(" + touch + ")" + QByteArray(10000, 'x')).first(10000);
     }
 
     // Older task files hold their targets in code page 936, while names on disk and addresses
@@ -440,9 +620,14 @@ private slots:
             << report936 + ".txt" << Bytes { "xdg-open", m_work + '/' + report936 + ".txt" };
         QTest::newRow("a program in a folder named in UTF-8")
             << m_work + '/' + tools936 + "/tool" << Bytes { "tool" };
-        QTest::newRow("a name of nothing") << report936 << Bytes { "xdg-open", report };
-        QTest::newRow("bytes that are no character stay")
-            << notepad936.first(2) + "\xff" << Bytes { "xdg-open", notepad.first(3) + "\xff" };
+        QTest::newRow("a name of nothing") << report936 << Bytes();
+        QTest::newRow("a URI") << "mailto:" + report936 << Bytes { "xdg-open", "mailto:" + report };
+        QTest::newRow("bytes that are no character stay") << "x-tempoly:" + notepad936.first(2)
+                + "\xff" << Bytes { "xdg-open", "x-tempoly:" + notepad.first(3) + "\xff" };
+        QTest::newRow("in quotes with a trailing blank, named in UTF-8") << '"' + notepad936
+                + ".txt\" " << Bytes { "xdg-open", m_work + '/' + notepad + ".txt" };
+        QTest::newRow("in quotes with a trailing blank, a legacy name on disk") << '"' + report936
+                + ".txt\" " << Bytes { "xdg-open", m_work + '/' + report936 + ".txt" };
         QTest::newRow("a web address") << "http://example.com/" + report936
                                        << Bytes { "x-www-browser", "http://example.com/" + report };
     }
@@ -451,6 +636,10 @@ private slots:
     {
         QFETCH(QByteArray, target);
         QFETCH(Bytes, expected);
+        if (expected.isEmpty()) {
+            QCOMPARE(launch(target), QList<pid_t>());
+            return;
+        }
         Bytes recorded;
         LAUNCH_ONE(target, recorded);
         QCOMPARE(recorded, expected);

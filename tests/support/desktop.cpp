@@ -178,6 +178,18 @@ bool X11Display::hasWindowManager() const
         && named({ QStringLiteral("-id"), QString::fromLatin1(window) }) == window;
 }
 
+qint64 X11Display::windowPid(quint32 window) const
+{
+    // "_NET_WM_PID = 1234", "_NET_WM_PID:  not found.", or nothing (and an error) for no window.
+    const QByteArray line = tool(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"),
+            QStringLiteral("_NET_WM_PID") });
+    if (line.isEmpty())
+        return -1;
+    const qsizetype equals = line.indexOf(" = ");
+    return equals < 0 ? 0 : line.mid(equals + 3).trimmed().toLongLong();
+}
+
 Openbox::~Openbox()
 {
     end(m_process);

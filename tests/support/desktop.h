@@ -42,6 +42,9 @@ public:
     QRect geometry(quint32 window) const;
     // Whether a window manager has announced itself on the root window.
     bool hasWindowManager() const;
+    // The process that owns a window (_NET_WM_PID): 0 when the window does not say, -1 when
+    // there is no such window (any more).
+    qint64 windowPid(quint32 window) const;
 
 private:
     QProcessEnvironment m_environment;

@@ -1,0 +1,157 @@
+#include "support/desktop.h"
+#include "support/launchlog.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <csignal>
+
+// The built program under Xfce's opener: there xdg-open hands what it is given to exo-open,
+// which shows an error box of its own for anything that is neither a file nor a URI. A run of
+// targets that name nothing must show no window but the program's own.
+class TestXfceBlackBox : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_program; // the executable, copied into a program folder of its own
+    LaunchLog m_log { m_dir.path() };
+    Openbox m_windowManager;
+    X11Display m_x11 { QProcessEnvironment::systemEnvironment() };
+    // Every process started here carries it in its environment, and so does everything they
+    // start: the openers, and the boxes they show.
+    QByteArray m_mark = "TEMPOLY_XFCE_RUN=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+
+    QProcessEnvironment xfceEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const qsizetype equals = m_mark.indexOf('=');
+        env.insert(
+            QString::fromLatin1(m_mark.left(equals)), QString::fromLatin1(m_mark.mid(equals + 1)));
+        return env;
+    }
+
+    // The live processes that carry the mark.
+    QList<qint64> markedProcesses() const
+    {
+        QList<qint64> pids;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString &entry : entries) {
+            bool isPid = false;
+            const qint64 pid = entry.toLongLong(&isPid);
+            if (!isPid)
+                continue;
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!environment.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray state = stat.readAll();
+            const bool zombie = state.mid(state.lastIndexOf(')') + 2, 1) == "Z";
+            if (!zombie && ('\0' + environment.readAll()).contains('\0' + m_mark + '\0'))
+                pids.append(pid);
+        }
+        return pids;
+    }
+
+    // Watches the screen until no marked process is left or a window that is not own's (the
+    // process pid) has come up beside those already there; answers the names of such windows.
+    QStringList foreignWindowsUntilAllEnded(qint64 own, const QList<quint32> &before)
+    {
+        QStringList foreign;
+        const QSet<quint32> known(before.begin(), before.end());
+        const QDeadlineTimer deadline(30'000);
+        while (foreign.isEmpty() && !deadline.hasExpired()) {
+            const bool ended = markedProcesses().isEmpty();
+            for (const quint32 window : m_x11.stacking()) {
+                const qint64 pid = known.contains(window) ? -1 : m_x11.windowPid(window);
+                if (pid >= 0 && pid != own)
+                    foreign.append(QString::fromUtf8(m_x11.tool(QStringLiteral("xprop"),
+                        { QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_NAME"),
+                            QStringLiteral("WM_CLASS") })));
+            }
+            // A look after the last process ended, so that no window shown at its end is missed.
+            if (ended)
+                break;
+            QTest::qWait(100);
+        }
+        return foreign;
+    }
+
+    // Ends what the test started and left running: a box that waits for its button.
+    void endMarkedProcesses()
+    {
+        for (const qint64 pid : markedProcesses())
+            ::kill(pid_t(pid), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(markedProcesses().isEmpty(), 10'000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs a display: run under xvfb-run");
+        if (!haveTools({ QStringLiteral("openbox"), QStringLiteral("xprop"),
+                QStringLiteral("xdg-open"), QStringLiteral("exo-open") }))
+            QSKIP("needs openbox, x11-utils, xdg-utils and exo-utils");
+        QVERIFY(m_windowManager.start(m_x11));
+        const QString built = qEnvironmentVariable("TEMPOLY_EXE");
+        QVERIFY2(QFile::exists(built), "TEMPOLY_EXE names no program");
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("program folder")));
+        m_program = m_dir.filePath(QStringLiteral("program folder/tempoly"));
+        QVERIFY(QFile::copy(built, m_program));
+    }
+
+    void cleanup() { endMarkedProcesses(); }
+
+    // What the program must never bring about, seen by the same look: the opener's box for a
+    // name of nothing.
+    void theOpenerShowsABoxForANameOfNothing()
+    {
+        const QList<quint32> before = m_x11.stacking();
+        QProcess xdgOpen;
+        xdgOpen.setProcessEnvironment(xfceEnvironment());
+        xdgOpen.start(QStringLiteral("xdg-open"), { QStringLiteral("rem /usr/bin/xterm") });
+        QVERIFY(xdgOpen.waitForStarted());
+        QVERIFY(!foreignWindowsUntilAllEnded(-1, before).isEmpty());
+        endMarkedProcesses();
+        xdgOpen.waitForFinished();
+    }
+
+    void namesOfNothingShowNothing()
+    {
+        const QString stub = m_log.stub(QStringLiteral("reached"));
+        const QString taskPath = m_dir.filePath(QStringLiteral("names of nothing.lst"));
+        QFile task(taskPath);
+        QVERIFY(task.open(QIODevice::WriteOnly));
+        task.write("0\r\nrem /usr/bin/xterm\r\n0\r\nC:\\Tools\\app.exe\r\n0\r\n"
+            + QFile::encodeName(m_dir.filePath(QStringLiteral("missing.txt"))) + "\r\n0\r\n"
+            + QFile::encodeName(stub) + "\r\n");
+        task.close();
+
+        const QList<quint32> before = m_x11.stacking();
+        QProcess tempoly;
+        tempoly.setProcessEnvironment(xfceEnvironment());
+        tempoly.start(m_program, { taskPath });
+        QVERIFY(tempoly.waitForStarted());
+        const QStringList foreign = foreignWindowsUntilAllEnded(tempoly.processId(), before);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1Char('\n'))));
+        QVERIFY(markedProcesses().isEmpty());
+        QVERIFY(tempoly.state() == QProcess::NotRunning || tempoly.waitForFinished());
+        QCOMPARE(tempoly.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tempoly.exitCode(), 0);
+        // The run got through to its last item.
+        QTRY_COMPARE(m_log.names(), QStringList { QStringLiteral("reached") });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXfceBlackBox)
+#include "tst_xfceblackbox.moc"
