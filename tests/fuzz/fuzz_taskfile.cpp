@@ -124,7 +124,7 @@ QByteArray bytesOf(const std::string &s)
 // Heap a reader may take at its peak beyond the file's bytes: the file once in memory, the
 // text or the item arrays (doubling, so up to three times the items during a resize) and the
 // targets, and a fixed allowance for the allocator's rounding.
-constexpr long long fixedAllowance = 256 * 1024;
+constexpr long long fixedAllowance = 4 * 1024;
 
 // What a target takes beside its bytes: a string's header and its closing NUL.
 constexpr long long targetOverhead = 32;
