@@ -48,9 +48,6 @@ public:
 
     // The UTF-8 byte-order mark the file begins with, or nothing: it is not read as text.
     QByteArrayView mark() const { return m_mark; }
-    // What the lines are read from: after the mark, up to the first 0x1A.
-    QByteArrayView bytes() const { return m_bytes; }
-    char lineBreak() const { return m_break; }
 
     bool atEnd() const { return m_pos == m_bytes.size(); }
 
@@ -143,13 +140,17 @@ int CountTaskItems(const QByteArray &path)
 void LoadTaskText(const QByteArray &path, QByteArray &text)
 {
     const QByteArray data = readTaskFile(path);
-    TaskScanner scanner(data);
     const qsizetype start = text.size();
-    // Each line's CR LF is at most one byte more than its break, or two for a last line without
-    // one.
-    text.reserve(start + scanner.mark().size() + scanner.bytes().size()
-        + scanner.bytes().count(scanner.lineBreak()) + 2);
-    // The mark goes in front, so that saving the text keeps it.
+    // The mark, then every line that is not empty followed by CR LF: measured first, so that the
+    // text grows once. The mark goes in front, so that saving the text keeps it.
+    TaskScanner measure(data);
+    qsizetype size = measure.mark().size();
+    while (!measure.atEnd()) {
+        const qsizetype length = measure.readLine().size();
+        size += length > 0 ? length + 2 : 0;
+    }
+    text.reserve(start + size);
+    TaskScanner scanner(data);
     text.append(scanner.mark());
     while (!scanner.atEnd()) {
         const QByteArrayView line = scanner.readLine();

@@ -213,16 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // The line reader, into an empty text and behind some text already there. It takes the file
-    // once and the text once, with room for the whole file at least and one byte more for each
-    // line break (each line gets CR LF), two for a last line without one.
+    // once and the text once.
     const QByteArray text = bytesOf(model.text());
     QByteArray loaded;
     {
         fuzz::HeapPeak heap;
         LoadTaskText(path, loaded);
-        const auto breaks = std::count(model.bytes.begin(), model.bytes.end(), model.lineBreak);
-        FUZZ_CHECK(heap.peak() <= inputSize
-                + std::max<long long>(inputSize + breaks + 2, text.size()) + fixedAllowance);
+        FUZZ_CHECK(heap.peak() <= inputSize + text.size() + fixedAllowance);
     }
     FUZZ_CHECK(loaded == text);
     QByteArray appended("before\r\n");
