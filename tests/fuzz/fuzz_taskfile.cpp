@@ -122,12 +122,12 @@ QByteArray bytesOf(const std::string &s)
 }
 
 // Heap a reader may take at its peak beyond the file's bytes: the file once in memory, the
-// text or the item arrays (doubling, so up to three times the items during a resize) and a
-// fixed allowance for the read buffer and the allocator's rounding.
-constexpr long long fixedAllowance = 256 * 1024;
+// text or the item arrays (doubling, so up to three times the items during a resize) and the
+// targets, and a fixed allowance for the allocator's rounding.
+constexpr long long fixedAllowance = 4 * 1024;
 
-// How much of a file the counting pass reads at a time.
-constexpr size_t countReadSize = 65536;
+// What a target takes beside its bytes: a string's header and its closing NUL.
+constexpr long long targetOverhead = 32;
 
 } // namespace
 
@@ -148,11 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(count == model.count());
 
-    // The counting pass reads 64 KiB at a time. The same bytes again behind a long first line
-    // that puts the boundary between two reads at a place in them that the input chooses.
+    // The same bytes again behind a first line of about 64 KiB whose length the input chooses:
+    // a larger file, with the input at a place of its choosing.
     {
         const size_t offset = size == 0 ? 0 : data[0] % std::min<size_t>(size, 64);
-        std::string padded(countReadSize - offset, 'p');
+        std::string padded(65536 - offset, 'p');
         padded.append(input);
         const QByteArray paddedPath = QFile::encodeName(fuzz::scratchFile("padded.lst"));
         fuzz::writeBytes(paddedPath, QByteArrayView(padded.data(), qsizetype(padded.size())));
@@ -171,10 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } catch (const Error &error) {
             FUZZ_CHECK(error.text() == QLatin1String("Invalid numeric input"));
         }
+        // The file, then each target once more as a string of its own.
         const long long items = static_cast<long long>(expected.delays.size()) + 1;
-        FUZZ_CHECK(heap.peak() <= inputSize
-                + 3 * 64 * qsizetype(sizeof(qint32) + sizeof(QByteArray))
-                + 3 * items * qsizetype(sizeof(qint32) + sizeof(QByteArray)) * 2 + fixedAllowance);
+        FUZZ_CHECK(heap.peak() <= 2 * inputSize
+                + 3 * items * qsizetype(sizeof(qint32) + sizeof(QByteArray)) * 2
+                + items * targetOverhead + fixedAllowance);
     }
     FUZZ_CHECK(read.has_value() == !expected.failed);
     FUZZ_CHECK(delays.size() == qsizetype(expected.delays.size()));
@@ -187,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(*read == qsizetype(expected.delays.size()));
         FUZZ_CHECK(count >= *read);
     }
-    // The targets share one buffer: changing one leaves its neighbours alone.
+    // Each target is a string of its own: changing one leaves its neighbours alone.
     if (targets.size() >= 2) {
         targets[0].append('#');
         FUZZ_CHECK(targets[1] == bytesOf(expected.targets[1]));
@@ -212,15 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // The line reader, into an empty text and behind some text already there. It takes the file
-    // once and the text once, room for the whole file at least (in a file without CRs each line
-    // gets one byte more).
+    // once and the text once.
     const QByteArray text = bytesOf(model.text());
     QByteArray loaded;
     {
         fuzz::HeapPeak heap;
         LoadTaskText(path, loaded);
-        FUZZ_CHECK(heap.peak()
-            <= inputSize + std::max<long long>(inputSize, text.size()) + fixedAllowance);
+        FUZZ_CHECK(heap.peak() <= inputSize + text.size() + fixedAllowance);
     }
     FUZZ_CHECK(loaded == text);
     QByteArray appended("before\r\n");

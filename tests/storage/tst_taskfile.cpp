@@ -317,7 +317,7 @@ private slots:
         if (valid)
             QCOMPARE(parsed, value);
 
-        // The reader works the usual short numbers out by itself: it must agree.
+        // Read from a file as a delay line, the token gives the same.
         if (token.isEmpty())
             return;
         const QString path = fixture(token + "\r\ntarget\r\n");
@@ -356,18 +356,17 @@ private slots:
                                                             "7\r\nb\r\n")
                                               << 1;
         QTest::newRow("Ctrl-Z first") << QByteArray("\x1a\r\n") << 0;
-        // Large files are read a piece at a time (64 KiB): a break or a Ctrl-Z past the first.
-        QTest::newRow("CR LF split between two reads") << "5\r\n" + QByteArray(65536 - 4, 'a')
-                + "\r" + "\n" << 1;
-        QTest::newRow("Ctrl-Z in a later read") << "5\r\n" + QByteArray(70000, 'a')
+        // Large files: breaks and a Ctrl-Z past the first 64 KiB.
+        QTest::newRow("CR LF at 64 KiB") << "5\r\n" + QByteArray(65536 - 4, 'a') + "\r" + "\n" << 1;
+        QTest::newRow("Ctrl-Z past 64 KiB") << "5\r\n" + QByteArray(70000, 'a')
                 + "\r\n7\r\n\x1a\r\n9\r\n" << 2;
         QTest::newRow("unended last line, long") << "5\r\n" + QByteArray(200000, 'a') << 1;
         QTest::newRow("a million lines") << QByteArray(1000000, '\r') + "x" << 500001;
-        QTest::newRow("no CR, over two reads") << "5\n" + QByteArray(70000, 'a') + "\n7\nb" << 2;
-        QTest::newRow("a CR in a later read") << "5\na\n7\nb\n" + QByteArray(70000, 'a') + "\r\n"
-                                              << 1;
-        QTest::newRow("a CR in the first read only") << "5\r" + QByteArray(70000, 'a') + "\n7\nb\n"
-                                                     << 1;
+        QTest::newRow("no CR, past 64 KiB") << "5\n" + QByteArray(70000, 'a') + "\n7\nb" << 2;
+        QTest::newRow("a CR past 64 KiB only") << "5\na\n7\nb\n" + QByteArray(70000, 'a') + "\r\n"
+                                               << 1;
+        QTest::newRow("a CR before 64 KiB only") << "5\r" + QByteArray(70000, 'a') + "\n7\nb\n"
+                                                 << 1;
     }
 
     void countsLinePairs()
