@@ -33,10 +33,6 @@ QByteArray icon(const QString &name)
     return file.readAll();
 }
 
-} // namespace
-
-namespace {
-
 // The texts both entries share: names and comment in English and Chinese.
 const char entryHead[] = "[Desktop Entry]\n"
                          "Type=Application\n"
