@@ -1,6 +1,9 @@
 #include "platform/shell.h"
 
+#include "platform/association.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QSet>
 #include <QSocketNotifier>
@@ -210,18 +213,13 @@ void openWithXdgOpen(const QByteArray &argument)
         Shell::startDetached(xdgOpen, { "xdg-open", argument });
 }
 
-// The folders whose desktop entries the menus show: "applications" in XDG_DATA_HOME (by default
-// ~/.local/share) and in each folder of XDG_DATA_DIRS (by default /usr/local/share:/usr/share),
-// resolved. A relative folder in either variable is no folder of theirs and is passed over.
+// The folders whose desktop entries the menus show: "applications" in the user's data folder
+// (where the file-type registration writes its entry) and in each folder of XDG_DATA_DIRS (by
+// default /usr/local/share:/usr/share), resolved. A relative folder in XDG_DATA_DIRS is no folder
+// of theirs and is passed over.
 QByteArrayList menuFolders()
 {
-    QByteArrayList dataFolders;
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    const QByteArray home = qgetenv("HOME");
-    if (!dataHome.isEmpty())
-        dataFolders.append(dataHome);
-    else if (!home.isEmpty())
-        dataFolders.append(home + "/.local/share");
+    QByteArrayList dataFolders { QFile::encodeName(Xdg::dataHome()) };
     const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
     dataFolders
         += (dataDirs.isEmpty() ? QByteArrayLiteral("/usr/local/share:/usr/share") : dataDirs)
