@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Xdg {
 
@@ -23,7 +25,7 @@ QString baseFolder(const char *variable, const char *fallback)
     const QString value = qEnvironmentVariable(variable);
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
-    return QDir::homePath() + QLatin1Char('/') + QLatin1String(fallback);
+    return QFile::decodeName(homeFolder()) + QLatin1Char('/') + QLatin1String(fallback);
 }
 
 std::optional<QByteArray> readFile(const QString &path)
@@ -45,6 +47,19 @@ FileUpdate writeFile(const QString &path, const QByteArray &data)
 
 } // namespace
 
+QByteArray homeFolder()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        // Qt's own homePath() would answer "/" here, and the folders below it are the root's.
+        if (const passwd *entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+            home = entry->pw_dir;
+    }
+    while (home.size() > 1 && home.endsWith('/'))
+        home.chop(1);
+    return home;
+}
+
 QString dataHome()
 {
     return baseFolder("XDG_DATA_HOME", ".local/share");
@@ -53,6 +68,11 @@ QString dataHome()
 QString configHome()
 {
     return baseFolder("XDG_CONFIG_HOME", ".config");
+}
+
+QString stateHome()
+{
+    return baseFolder("XDG_STATE_HOME", ".local/state");
 }
 
 FileUpdate updateFile(const QString &path, const QByteArray &data)

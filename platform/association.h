@@ -9,10 +9,16 @@
 // packages, desktop entries, icons and mimeapps.list.
 namespace Xdg {
 
-// $XDG_DATA_HOME and $XDG_CONFIG_HOME, or ~/.local/share and ~/.config when they are unset,
-// empty or relative. No trailing '/'.
+// The user's home folder: $HOME, or the password database's entry for the user when HOME is
+// unset or empty (a service's environment, `env -i`), never "/" by default. The name's bytes, no
+// trailing '/'.
+QByteArray homeFolder();
+
+// $XDG_DATA_HOME, $XDG_CONFIG_HOME and $XDG_STATE_HOME, or ~/.local/share, ~/.config and
+// ~/.local/state when they are unset, empty or relative. No trailing '/'.
 QString dataHome();
 QString configHome();
+QString stateHome();
 
 enum class FileUpdate { Unchanged, Written, Failed };
 

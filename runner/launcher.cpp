@@ -1,5 +1,6 @@
 #include "runner/launcher.h"
 
+#include "platform/association.h"
 #include "platform/shell.h"
 #include "storage/textcodec.h"
 
@@ -39,7 +40,7 @@ QByteArrayList readings(const QByteArray &target)
         form = form.mid(1, form.size() - 2);
         forms.append(form);
     }
-    const QByteArray home = qgetenv("HOME");
+    const QByteArray home = Xdg::homeFolder();
     if (form.startsWith("~/") && !home.isEmpty())
         forms.append(home + form.mid(1));
     return forms;

@@ -1,3 +1,4 @@
+#include "platform/association.h"
 #include "platform/filesystem.h"
 
 #include <QCoreApplication>
@@ -6,6 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 // Where the program keeps its tasks: beside its executable, whatever the current folder.
 class TestFileSystem : public QObject
@@ -27,6 +31,41 @@ private slots:
         QCOMPARE(folder, QFile::encodeName(self.canonicalPath()) + '/');
         QCOMPARE(path, folder + QFile::encodeName(self.fileName()));
         QVERIFY(QDir(elsewhere.path()).canonicalPath() != self.canonicalPath());
+    }
+
+    // Without HOME the user's folders are still the user's: never /.local or /.config.
+    void homeFolderWithoutHome_data()
+    {
+        QTest::addColumn<QByteArray>("home"); // "<unset>" unsets it
+        QTest::addColumn<QByteArray>("expected"); // "<passwd>": the password database's entry
+        QTest::newRow("set") << QByteArray("/srv/me") << QByteArray("/srv/me");
+        QTest::newRow("trailing slashes") << QByteArray("/srv/me//") << QByteArray("/srv/me");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("<passwd>");
+        QTest::newRow("unset") << QByteArray("<unset>") << QByteArray("<passwd>");
+    }
+    void homeFolderWithoutHome()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, expected);
+        const QByteArray before = qgetenv("HOME");
+        const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+        if (home == "<unset>")
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", home);
+        qunsetenv("XDG_DATA_HOME");
+        const QByteArray folder = Xdg::homeFolder();
+        const QString data = Xdg::dataHome();
+        qputenv("HOME", before);
+        qputenv("XDG_DATA_HOME", dataBefore);
+
+        if (expected == "<passwd>") {
+            const passwd *entry = ::getpwuid(::geteuid());
+            QVERIFY(entry);
+            expected = entry->pw_dir;
+        }
+        QCOMPARE(folder, expected);
+        QCOMPARE(data, QFile::decodeName(expected) + QStringLiteral("/.local/share"));
     }
 };
 
