@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/systemservices.h"
+#include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/singleinstance.h"
 #include "platform/windowsystem.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -93,15 +95,25 @@ int main(int argc, char *argv[])
     // One editor per task folder: two would each write their own text and options over the
     // other's when they close. A start beside a running editor brings that one to the front
     // instead. Runs of task files go on beside it and beside each other.
-    SingleInstance editor(system.taskFolder().path());
-    if (!TForm1::commandLineMode(arguments) && !editor.claim())
-        return 0;
+    // Where that cannot be made sure of, no editor at all: it says why and ends.
+    std::optional<SingleInstance> editor;
+    if (!TForm1::commandLineMode(arguments)) {
+        editor.emplace(system.taskFolder().path());
+        try {
+            if (!editor->claim())
+                return 0;
+        } catch (const Error &error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+    }
 
     TForm1 form(arguments, system.services());
     if (Application.Terminated())
         return 0;
-    QObject::connect(
-        &editor, &SingleInstance::activationRequested, &form, [&form] { bringToFront(form); });
+    if (editor)
+        QObject::connect(
+            &*editor, &SingleInstance::activationRequested, &form, [&form] { bringToFront(form); });
     if (form.showsWindow())
         form.show();
     return QApplication::exec();

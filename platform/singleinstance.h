@@ -6,32 +6,43 @@
 class QLocalServer;
 
 // One running instance per key and user: the editor of a task folder. The instance listens on
-// a local socket named after the key's bytes and the user; a later start connects to it, which
-// asks it to come to the front. The socket and its lock file lie in XDG_RUNTIME_DIR, or in the
-// temporary folder where that is not set.
+// a local socket named after the key's bytes; a later start connects to it, which asks it to
+// come to the front. The socket and its lock file lie in a folder of this user's alone (mode
+// 0700, not a symbolic link): Qt's runtime folder (XDG_RUNTIME_DIR where that is fit, else the
+// temporary folder's runtime-<user>), or /tmp/runtime-<user> where the socket's path would not
+// fit in the other.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
+    // key: the task folder, whose bytes also go into claim()'s error text.
     explicit SingleInstance(const QByteArray &key, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Becomes the instance, or, where another one runs, asks it to come to the front. Answers
     // whether this process is the instance now. A socket left by an instance that was killed is
-    // taken over. Where the socket cannot be made, this process goes on as the instance, alone.
+    // taken over. Throws Error, saying why, where it cannot make sure that no other instance
+    // runs: no private folder, a lock that another process holds without answering, a socket
+    // that cannot be made. It never waits long for the lock.
     bool claim();
 
-    // The socket's path: the same for every start with the same key by the same user.
+    // The socket's and the lock's paths: the same for every start with the same key by the same
+    // user in the same environment; empty where there is no private folder.
     QString serverName() const { return m_name; }
+    QByteArray lockPath() const { return m_lockPath; }
 
 signals:
     // A later start asked this instance to come to the front.
     void activationRequested();
 
 private:
+    [[noreturn]] void fail(const QByteArray &reason) const;
     bool askRunningInstance() const;
     void listen();
 
+    QByteArray m_key;
+    QByteArray m_folderProblem;
+    QByteArray m_socketPath;
     QString m_name;
     QByteArray m_lockPath;
     QLocalServer *m_server = nullptr;

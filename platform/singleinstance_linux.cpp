@@ -1,15 +1,20 @@
 #include "platform/singleinstance.h"
 
+#include "platform/error.h"
+
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -17,56 +22,148 @@ namespace {
 // must not keep the start from ending.
 constexpr int answerTimeoutMs = 2000;
 
-QByteArray runtimeFolder()
+// A start holds the lock while it looks for the instance and listens: moments, or two answer
+// timeouts where an instance hangs. One that holds it longer hangs itself, and this start must
+// not hang with it.
+constexpr int lockTimeoutMs = 3 * answerTimeoutMs;
+
+// A socket's path has room for 107 bytes and the terminating zero.
+constexpr qsizetype maxSocketPath = 107;
+
+QByteArray systemError(int err)
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QFile::encodeName(QDir::tempPath()) : runtime;
+    return QByteArray(std::strerror(err));
 }
 
-// Holds an exclusive lock on a file while it lives; with no lock where the file cannot be
-// opened. The lock goes with the process, however it ends.
-class FileLock
+// The user's name in the password database, or the user's number where it has none.
+QByteArray userName()
 {
-public:
-    explicit FileLock(const QByteArray &path)
-        : m_fd(::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the lock
-    }
-    FileLock(const FileLock &) = delete;
-    FileLock &operator=(const FileLock &) = delete;
+    const long bufferSize = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(bufferSize > 0 ? size_t(bufferSize) : size_t(16384));
+    passwd entry {};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
+        && found->pw_name[0] != '\0')
+        return QByteArray(found->pw_name);
+    return QByteArray::number(::geteuid());
+}
 
-private:
-    int m_fd;
-};
+// Why folder cannot hold the lock and a socket whose name has nameLength bytes, or nothing where
+// it can. Only this user may reach into it, and by no symbolic link: another user could take
+// the names in it first, or make them lead elsewhere.
+QByteArray folderProblem(const QByteArray &folder, qsizetype nameLength)
+{
+    struct stat status
+    { };
+    if (::lstat(folder.constData(), &status) != 0)
+        return folder + ": " + systemError(errno);
+    if (S_ISLNK(status.st_mode))
+        return folder + " is a symbolic link";
+    if (!S_ISDIR(status.st_mode))
+        return folder + " is not a folder";
+    if (status.st_uid != ::geteuid())
+        return folder + " belongs to another user";
+    if ((status.st_mode & 07777) != 0700)
+        return folder + " has mode 0" + QByteArray::number(status.st_mode & 07777, 8)
+            + ", not 0700";
+    if (folder.size() + 1 + nameLength > maxSocketPath)
+        return folder + " is too long for a socket's path";
+    // The lock and the socket take their names as text.
+    if (QFile::encodeName(QFile::decodeName(folder)) != folder)
+        return folder + " is not a name in the system's encoding";
+    return {};
+}
+
+// The first folder that fits, or, where none does, nothing and why in problem.
+QByteArray privateFolder(qsizetype nameLength, QByteArray *problem)
+{
+    // Qt checks XDG_RUNTIME_DIR as the folder above is checked, and where it is unset or unfit,
+    // makes and checks runtime-<user> in the temporary folder. The check here once more covers
+    // Qt finding none and the socket's length.
+    const QByteArray qtFolder
+        = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const QByteArray qtProblem = qtFolder.isEmpty() ? QByteArray("Qt finds no runtime folder")
+                                                    : folderProblem(qtFolder, nameLength);
+    if (qtProblem.isEmpty())
+        return qtFolder;
+    // A short one where that is too long (a long TMPDIR or XDG_RUNTIME_DIR), made as Qt makes
+    // its own: a folder that is there already is checked as it is.
+    const QByteArray shortFolder = "/tmp/runtime-" + userName();
+    if (shortFolder == qtFolder) {
+        *problem = qtProblem;
+        return {};
+    }
+    const int made = ::mkdir(shortFolder.constData(), 0700) == 0 ? 0 : errno;
+    QByteArray shortProblem = made == 0 || made == EEXIST ? folderProblem(shortFolder, nameLength)
+                                                          : shortFolder + ": " + systemError(made);
+    if (shortProblem.isEmpty())
+        return shortFolder;
+    *problem = qtProblem + "; " + shortProblem;
+    return {};
+}
+
+// What lies under path, by its own entry, never by a symbolic link's target; 0 where nothing.
+mode_t entryType(const QByteArray &path)
+{
+    struct stat status
+    { };
+    return ::lstat(path.constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
 
 } // namespace
 
 SingleInstance::SingleInstance(const QByteArray &key, QObject *parent)
     : QObject(parent)
+    , m_key(key)
 {
-    // A path of its own keeps the name short whatever the key's length (a socket's path has
-    // room for 107 bytes), and free of the key's bytes.
-    const QByteArray base = runtimeFolder() + "/tempoly-"
-        + QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32) + '-'
-        + QByteArray::number(::getuid());
-    m_name = QFile::decodeName(base + ".socket");
-    m_lockPath = base + ".lock";
+    // A name of its own keeps the path short whatever the key's length, and free of the key's
+    // bytes.
+    const QByteArray base
+        = "tempoly-" + QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32);
+    const QByteArray socketName = base + ".socket";
+    const QByteArray folder = privateFolder(socketName.size(), &m_folderProblem);
+    if (folder.isEmpty())
+        return;
+    m_socketPath = folder + '/' + socketName;
+    m_name = QFile::decodeName(m_socketPath);
+    m_lockPath = folder + '/' + base + ".lock";
 }
 
 SingleInstance::~SingleInstance() = default;
 
+void SingleInstance::fail(const QByteArray &reason) const
+{
+    throw Error(QByteArray(
+        "tempoly: cannot make sure that only one editor runs over " + m_key + ": " + reason)
+                    .constData());
+}
+
 bool SingleInstance::claim()
 {
+    if (m_name.isEmpty())
+        fail("no folder of this user's alone for its lock: " + m_folderProblem);
     // The lock makes the look for an instance and the listening one step: of two starts at the
-    // same moment, the second finds the first listening. It is held for moments only.
-    const FileLock lock(m_lockPath);
+    // same moment, the second finds the first listening. It is held for moments only. The lock
+    // file's reader would follow a symbolic link, and none of our starts ever makes anything
+    // but a file there.
+    const mode_t lockType = entryType(m_lockPath);
+    if (lockType != 0 && lockType != S_IFREG && ::unlink(m_lockPath.constData()) != 0
+        && errno != ENOENT)
+        fail(m_lockPath + ": " + systemError(errno));
+    QLockFile lock(QFile::decodeName(m_lockPath));
+    if (!lock.tryLock(lockTimeoutMs)) {
+        // An instance that answers is all that this start needs, whoever holds the lock.
+        if (askRunningInstance())
+            return false;
+        switch (lock.error()) {
+        case QLockFile::LockFailedError:
+            fail(m_lockPath + " is locked by a process that does not answer");
+        case QLockFile::PermissionError:
+            fail(m_lockPath + ": " + systemError(EACCES));
+        default:
+            fail(m_lockPath + " cannot be made");
+        }
+    }
     if (askRunningInstance())
         return false;
     listen();
@@ -75,6 +172,9 @@ bool SingleInstance::claim()
 
 bool SingleInstance::askRunningInstance() const
 {
+    // Only a socket of its own counts: a connection would follow a symbolic link.
+    if (entryType(m_socketPath) != S_IFSOCK)
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_name);
     // A socket whose instance was killed refuses the connection at once.
@@ -89,14 +189,17 @@ bool SingleInstance::askRunningInstance() const
 
 void SingleInstance::listen()
 {
+    // What is left under the name is a killed instance's, or no socket at all: no instance
+    // answered on it.
+    if (::unlink(m_socketPath.constData()) != 0 && errno != ENOENT)
+        fail(m_socketPath + ": " + systemError(errno));
+    // The folder is this user's alone, so the socket needs no access options of its own.
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // What is left under the name is a killed instance's: no instance answered on it.
-    QLocalServer::removeServer(m_name);
     if (!m_server->listen(m_name)) {
+        const QByteArray reason = m_server->errorString().toLocal8Bit();
         delete m_server;
         m_server = nullptr;
-        return;
+        fail(m_socketPath + ": " + reason);
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {

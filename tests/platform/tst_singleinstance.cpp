@@ -2,12 +2,19 @@
 #include "support/files.h"
 #include "support/processes.h"
 
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <latch>
 #include <memory>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 // One instance per key and user, whichever way the others start and end. Instances in other
 // threads stand for other processes: the lock and the socket do not care.
@@ -19,6 +26,15 @@ class TestSingleInstance : public QObject
 
     // A key of its own for each case, so that no case finds another's instance.
     QByteArray freshKey() { return scratchFolder() + "tasks " + QByteArray::number(++m_round); }
+
+    // A folder of this user's alone, made for one case.
+    QByteArray freshPrivateFolder()
+    {
+        const QByteArray folder = scratchFolder() + "runtime " + QByteArray::number(++m_round);
+        if (::mkdir(folder.constData(), 0700) != 0)
+            qFatal("cannot make %s", folder.constData());
+        return folder;
+    }
 
     // Whether a start with key in a thread of its own becomes the instance.
     static bool claimElsewhere(const QByteArray &key)
@@ -33,11 +49,62 @@ class TestSingleInstance : public QObject
         return claimed;
     }
 
+    static QByteArray folderOf(const SingleInstance &instance)
+    {
+        const QByteArray socket = QFile::encodeName(instance.serverName());
+        return socket.left(socket.lastIndexOf('/'));
+    }
+
+    static QByteArray userName() { return QByteArray(::getpwuid(::geteuid())->pw_name); }
+
+    static mode_t entryType(const QByteArray &path)
+    {
+        struct stat status
+        { };
+        return ::lstat(path.constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+    }
+
+    // A process that holds the lock until it is killed, as a start that hangs while it holds it.
+    class LockHolder
+    {
+    public:
+        explicit LockHolder(const QByteArray &lockPath)
+        {
+            int fds[2];
+            if (::pipe(fds) != 0)
+                qFatal("pipe");
+            m_pid = ::fork();
+            if (m_pid == 0) {
+                ::close(fds[0]);
+                QLockFile lock(QFile::decodeName(lockPath));
+                const char answer = lock.tryLock(0) ? 'y' : 'n';
+                [[maybe_unused]] const ssize_t n = ::write(fds[1], &answer, 1);
+                for (;;)
+                    ::pause();
+            }
+            ::close(fds[1]);
+            char answer = 0;
+            m_locked = ::read(fds[0], &answer, 1) == 1 && answer == 'y';
+            ::close(fds[0]);
+        }
+        ~LockHolder()
+        {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        bool locked() const { return m_locked; }
+
+    private:
+        pid_t m_pid;
+        bool m_locked = false;
+    };
+
 private slots:
-    void initTestCase()
+    void init()
     {
         // The sockets and locks of this test, apart from any real instance's.
         qputenv("XDG_RUNTIME_DIR", scratchFolder());
+        qunsetenv("TMPDIR");
     }
 
     void laterStartAsksTheInstance()
@@ -102,6 +169,174 @@ private slots:
             }
             QCOMPARE(claimed.loadRelaxed(), 1);
         }
+    }
+
+    // Whatever XDG_RUNTIME_DIR holds, the lock and the socket go into a folder that only this
+    // user can reach, where the instance works as it does in a fit runtime folder.
+    void unfitRuntimeFolderGivesAPrivateOne_data()
+    {
+        QTest::addColumn<QByteArray>("runtime"); // what XDG_RUNTIME_DIR is made to be
+        QTest::addColumn<bool>("longTmp"); // whether TMPDIR is too long for the socket
+        QTest::addColumn<QByteArray>("expected"); // the folder used: "qt", "short" or a path
+        const QByteArray tooLong = QByteArray(80, 'x');
+        QTest::newRow("unset") << QByteArray("unset") << false << QByteArray("qt");
+        QTest::newRow("missing, and its parent too")
+            << QByteArray("gone/runtime") << false << QByteArray("qt");
+        QTest::newRow("missing, its parent there")
+            << QByteArray("absent") << false << QByteArray("absent");
+        QTest::newRow("a file") << QByteArray("file") << false << QByteArray("qt");
+        QTest::newRow("mode 0755") << QByteArray("0755") << false << QByteArray("qt");
+        QTest::newRow("another user's") << QByteArray("nobody's") << false << QByteArray("qt");
+        QTest::newRow("a symbolic link to a private folder")
+            << QByteArray("link") << false << QByteArray("qt");
+        QTest::newRow("too long for the socket")
+            << QByteArray("long " + tooLong) << false << QByteArray("short");
+        QTest::newRow("unset, the temporary folder too long")
+            << QByteArray("unset") << true << QByteArray("short");
+    }
+
+    void unfitRuntimeFolderGivesAPrivateOne()
+    {
+        QFETCH(QByteArray, runtime);
+        QFETCH(bool, longTmp);
+        QFETCH(QByteArray, expected);
+        const QByteArray base = scratchFolder() + "case " + QByteArray::number(++m_round) + '/';
+        QVERIFY(::mkdir(base.constData(), 0700) == 0);
+        // The scratch folder itself may be too long for Qt's folder in it to hold the socket.
+        static const QTemporaryDir shortTmp(QStringLiteral("/tmp/tst-XXXXXX"));
+        QVERIFY(shortTmp.isValid());
+        const QByteArray tmpFolder = longTmp
+            ? base + "tmp " + QByteArray(80, 'x')
+            : QFile::encodeName(shortTmp.path()) + "/tmp " + QByteArray::number(m_round);
+        QVERIFY(::mkdir(tmpFolder.constData(), 0777) == 0);
+        qputenv("TMPDIR", tmpFolder);
+        const QByteArray given = base + runtime;
+        if (runtime == "unset") {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            qputenv("XDG_RUNTIME_DIR", given);
+            if (runtime == "file") {
+                writeBytes(QFile::decodeName(given), "not a folder");
+            } else if (runtime == "0755") {
+                QVERIFY(::mkdir(given.constData(), 0755) == 0);
+            } else if (runtime == "nobody's") {
+                if (::geteuid() != 0)
+                    QSKIP("only root can give a folder to another user");
+                QVERIFY(::mkdir(given.constData(), 0700) == 0);
+                QVERIFY(::chown(given.constData(), 65534, 65534) == 0);
+            } else if (runtime == "link") {
+                QVERIFY(::mkdir((base + "target").constData(), 0700) == 0);
+                QVERIFY(::symlink((base + "target").constData(), given.constData()) == 0);
+            } else if (runtime.startsWith("long ")) {
+                QVERIFY(::mkdir(given.constData(), 0700) == 0);
+            }
+        }
+        const QByteArray folder = expected == "qt" ? tmpFolder + "/runtime-" + userName()
+            : expected == "short"                  ? "/tmp/runtime-" + userName()
+                                                   : base + expected;
+
+        const QByteArray key = freshKey();
+        SingleInstance first(key);
+        QCOMPARE(folderOf(first), folder);
+        struct stat status
+        { };
+        QVERIFY(::lstat(folder.constData(), &status) == 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_uid, ::geteuid());
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        QVERIFY(first.claim());
+        QVERIFY(!claimElsewhere(key));
+        QVERIFY(asked.wait(5000));
+        // The unfit folder is left as it was.
+        if (runtime == "0755") {
+            QVERIFY(::lstat(given.constData(), &status) == 0);
+            QCOMPARE(status.st_mode & 07777, mode_t(0755));
+        }
+    }
+
+    void symbolicLinksAreNotFollowed()
+    {
+        const QByteArray folder = freshPrivateFolder();
+        qputenv("XDG_RUNTIME_DIR", folder);
+        const QByteArray key = freshKey();
+        SingleInstance first(key);
+        const QByteArray socketPath = QFile::encodeName(first.serverName());
+        // The lock's name leads to a lock that a live process holds, the socket's to another
+        // program's listening socket.
+        const QByteArray target = scratchFolder() + "other lock " + QByteArray::number(++m_round);
+        const LockHolder holder(target);
+        QVERIFY(holder.locked());
+        const QByteArray held = readBytes(QFile::decodeName(target));
+        QVERIFY(::symlink(target.constData(), first.lockPath().constData()) == 0);
+        QLocalServer decoy;
+        const QString decoyName = QFile::decodeName(scratchFolder() + "decoy");
+        QLocalServer::removeServer(decoyName);
+        QVERIFY(decoy.listen(decoyName));
+        QVERIFY(::symlink(QFile::encodeName(decoyName).constData(), socketPath.constData()) == 0);
+
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        QVERIFY(first.claim());
+        QCOMPARE(readBytes(QFile::decodeName(target)), held);
+        QCOMPARE(entryType(socketPath), mode_t(S_IFSOCK));
+        QVERIFY(!claimElsewhere(key));
+        QVERIFY(asked.wait(5000));
+    }
+
+    // A start that holds the lock and hangs keeps no other start waiting for long: an instance
+    // that runs is still asked, and with none the start says that it cannot be sure.
+    void heldLockHangsNoStart_data()
+    {
+        QTest::addColumn<bool>("instanceRuns");
+        QTest::newRow("an instance runs") << true;
+        QTest::newRow("no instance") << false;
+    }
+
+    void heldLockHangsNoStart()
+    {
+        QFETCH(bool, instanceRuns);
+        const QByteArray key = freshKey();
+        SingleInstance first(key);
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        if (instanceRuns)
+            QVERIFY(first.claim());
+        const LockHolder holder(first.lockPath());
+        QVERIFY(holder.locked());
+        SingleInstance second(key);
+        if (instanceRuns) {
+            QVERIFY(!second.claim());
+            QVERIFY(asked.wait(5000));
+        } else {
+            bool claimed = false;
+            QCOMPARE(errorText([&] { claimed = second.claim(); }),
+                QString::fromUtf8("tempoly: cannot make sure that only one editor runs over " + key
+                    + ": " + first.lockPath() + " is locked by a process that does not answer"));
+            QVERIFY(!claimed);
+            QCOMPARE(entryType(QFile::encodeName(second.serverName())), mode_t(0));
+        }
+    }
+
+    // The program: an editor start that cannot make sure it is the only one opens no editor.
+    void startWithoutGuardEnds()
+    {
+        const QString exe = qEnvironmentVariable("TEMPOLY_EXE");
+        const QByteArray taskFolder = QFile::encodeName(QFileInfo(exe).canonicalPath()) + '/';
+        const QByteArray folder = freshPrivateFolder();
+        qputenv("XDG_RUNTIME_DIR", folder);
+        const SingleInstance probe(taskFolder);
+        const LockHolder holder(probe.lockPath());
+        QVERIFY(holder.locked());
+
+        QProcess program;
+        program.start(exe, {});
+        QVERIFY(program.waitForFinished(60'000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(program.readAllStandardError().contains(
+                     "tempoly: cannot make sure that only one editor runs over " + taskFolder + ": "
+                     + probe.lockPath() + " is locked by a process that does not answer\n"),
+            "the reason on standard error");
+        QCOMPARE(entryType(QFile::encodeName(probe.serverName())), mode_t(0));
     }
 };
 
