@@ -19,6 +19,10 @@
 #                                         into the autostart folder (README: Start at login)
 #   <prefix>/share/tempoly/uninstall      removes all of the above and what starts wrote, and
 #                                         leaves the tasks and settings (README: Uninstall)
+#   <prefix>/share/tempoly/manifest       what the uninstall removes: one line per file the install
+#                                         put in place ("file PATH"), per file the database tools
+#                                         made ("generated PATH") and per folder the install made
+#                                         ("folder PATH"), relative to the prefix ("." for itself)
 #   <prefix>/share/man/man1/tempoly.1     the manual page
 #
 # Without DESTDIR the MIME and desktop databases of <prefix>/share are brought up to date as well,
@@ -30,6 +34,40 @@ set(TEMPOLY_PROGRAM_FOLDER lib/tempoly)
 add_executable(tempoly_xdgfiles ${CMAKE_CURRENT_LIST_DIR}/xdgfiles.cpp)
 target_link_libraries(tempoly_xdgfiles PRIVATE storage)
 tempoly_warnings(tempoly_xdgfiles)
+
+# Every folder the install puts a file into, with the folders above it up to the prefix, and what
+# the database tools make below <prefix>/share: of these, the manifest names the ones that were
+# not there before the install, so that the uninstall takes away no folder and no database that
+# was the user's.
+set(tempoly_folders . bin lib ${TEMPOLY_PROGRAM_FOLDER} share share/applications share/mime
+    share/mime/packages share/tempoly share/tempoly/autostart share/man share/man/man1
+    share/icons share/icons/hicolor)
+foreach(size 16x16 32x32 48x48 64x64 128x128 256x256 scalable)
+    list(APPEND tempoly_folders share/icons/hicolor/${size} share/icons/hicolor/${size}/apps
+         share/icons/hicolor/${size}/mimetypes)
+endforeach()
+set(tempoly_generated share/applications/mimeinfo.cache share/mime/application
+    share/mime/application/x-tempoly-task.xml)
+foreach(name XMLnamespaces aliases generic-icons globs globs2 icons magic mime.cache subclasses
+        treemagic types version)
+    list(APPEND tempoly_generated share/mime/${name})
+endforeach()
+install(CODE "set(TEMPOLY_FOLDERS \"${tempoly_folders}\")
+set(TEMPOLY_GENERATED \"${tempoly_generated}\")")
+install(CODE [[
+    set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    set(TEMPOLY_MISSING "")
+    foreach(path IN LISTS TEMPOLY_FOLDERS TEMPOLY_GENERATED)
+        if(NOT EXISTS "${root}/${path}" AND NOT IS_SYMLINK "${root}/${path}")
+            list(APPEND TEMPOLY_MISSING "${path}")
+        endif()
+    endforeach()
+    # An install over an earlier one: what that one made is still the install's.
+    set(TEMPOLY_EARLIER "")
+    if(EXISTS "${root}/share/tempoly/manifest")
+        file(STRINGS "${root}/share/tempoly/manifest" TEMPOLY_EARLIER)
+    endif()
+]])
 
 install(TARGETS tempoly RUNTIME DESTINATION ${TEMPOLY_PROGRAM_FOLDER})
 
@@ -91,4 +129,46 @@ install(CODE [[
             execute_process(COMMAND "${TEMPOLY_UPDATE_DESKTOP}" "${share}/applications")
         endif()
     endif()
+]])
+
+install(CODE [[
+    set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    set(manifest "")
+    foreach(path IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+        file(RELATIVE_PATH path "${root}" "${path}")
+        string(APPEND manifest "file ${path}\n")
+        # A file in a folder the list does not know would leave that folder behind.
+        get_filename_component(folder "${path}" DIRECTORY)
+        while(NOT folder STREQUAL "")
+            list(FIND TEMPOLY_FOLDERS "${folder}" known)
+            if(known EQUAL -1)
+                message(FATAL_ERROR "Install.cmake: add ${folder} to tempoly_folders")
+            endif()
+            get_filename_component(folder "${folder}" DIRECTORY)
+        endwhile()
+    endforeach()
+    foreach(line IN LISTS TEMPOLY_EARLIER)
+        if(line MATCHES "^(file|generated|folder) (.+)$"
+           AND (EXISTS "${root}/${CMAKE_MATCH_2}" OR IS_SYMLINK "${root}/${CMAKE_MATCH_2}"))
+            string(FIND "\n${manifest}" "\n${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n" known)
+            if(known EQUAL -1)
+                string(APPEND manifest "${line}\n")
+            endif()
+        endif()
+    endforeach()
+    foreach(path IN LISTS TEMPOLY_MISSING)
+        # Under DESTDIR the folders of the final place are not known: only Tempoly's own ones
+        # are surely made by the install.
+        if(NOT "$ENV{DESTDIR}" STREQUAL "" AND NOT path MATCHES "tempoly")
+            continue()
+        endif()
+        if(IS_DIRECTORY "${root}/${path}")
+            string(APPEND manifest "folder ${path}\n")
+        elseif(EXISTS "${root}/${path}")
+            string(APPEND manifest "generated ${path}\n")
+        endif()
+    endforeach()
+    file(WRITE "${root}/share/tempoly/manifest" "${manifest}")
+    message(STATUS "Installing: ${root}/share/tempoly/manifest")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${root}/share/tempoly/manifest")
 ]])

@@ -1,74 +1,189 @@
 #!/bin/sh
-# Removes Tempoly as `cmake --install` put it in place below the prefix that holds this script
-# (<prefix>/share/tempoly/uninstall), and what its starts wrote for the user: the association
-# entry, the MIME type and icons in the data folder and the association line in mimeapps.list.
-# The tasks (*.lst) and Tempoly.ini in <prefix>/lib/tempoly stay, and so does that folder.
+# Removes Tempoly from the prefix that `cmake --install` put it into, this script being
+# <prefix>/share/tempoly/uninstall (also when started through a link to it), and what its starts
+# wrote for the user: the association entry, the MIME package and icons in the data folder and
+# the association line in mimeapps.list.
+#
+# It removes only what is listed as the install's in <prefix>/share/tempoly/manifest: the files
+# the install put in place, the database files it made, and the folders it made, each of those
+# only when it is empty. The tasks (*.lst) and Tempoly.ini in <prefix>/lib/tempoly stay, and so
+# does that folder while it holds them. Nothing is removed unless every folder that changes can
+# be written.
 set -eu
 
-prefix=$(cd "$(dirname "$0")/../.." && pwd -P)
+# The script itself, links resolved, names the prefix.
+script=$(readlink -f -- "$0")
+case $script in
+*/share/tempoly/uninstall) prefix=${script%/share/tempoly/uninstall} ;;
+*)
+    echo "$0: this is not an installed copy of Tempoly's uninstall ($script); nothing was removed." >&2
+    exit 1
+    ;;
+esac
+shown_prefix=${prefix:-/}
 share=$prefix/share
-# The program's own rule: an unset, empty or relative base folder means the default.
-case ${XDG_DATA_HOME:-} in /*) data=$XDG_DATA_HOME ;; *) data=$HOME/.local/share ;; esac
-case ${XDG_CONFIG_HOME:-} in /*) config=$XDG_CONFIG_HOME ;; *) config=$HOME/.config ;; esac
+manifest=$share/tempoly/manifest
 
-# The login entry, where the user copied it unchanged as the README says.
-if cmp -s "$share/tempoly/autostart/tempoly.desktop" "$config/autostart/tempoly.desktop"; then
-    rm -f "$config/autostart/tempoly.desktop"
+# The program's own rules: an unset or empty HOME means the one in the password database, an
+# unset, empty or relative base folder the default.
+home=${HOME:-}
+if [ -z "$home" ]; then
+    home=$(getent passwd "$(id -u)" | cut -d: -f6)
+fi
+case ${XDG_DATA_HOME:-} in /*) data=$XDG_DATA_HOME ;; *) data=$home/.local/share ;; esac
+case ${XDG_CONFIG_HOME:-} in /*) config=$XDG_CONFIG_HOME ;; *) config=$home/.config ;; esac
+
+if [ ! -f "$manifest" ]; then
+    if [ -e "$prefix/lib/tempoly/tempoly" ] || [ -L "$prefix/bin/tempoly" ]; then
+        echo "Tempoly in $shown_prefix has no list of its files ($manifest); nothing was removed." >&2
+        echo "Install Tempoly into $shown_prefix again, then run this again." >&2
+        exit 1
+    fi
+    echo "Tempoly is not installed in $shown_prefix: nothing to remove."
+    exit 0
 fi
 
-rm -f "$prefix/bin/tempoly" "$prefix/lib/tempoly/tempoly" \
-    "$share/applications/tempoly.desktop" "$share/man/man1/tempoly.1" \
-    "$share/tempoly/autostart/tempoly.desktop" "$share/tempoly/uninstall"
-for size in 16 32 48 64 128 256; do
-    rm -f "$share/icons/hicolor/${size}x$size/apps/tempoly.png" \
-        "$share/icons/hicolor/${size}x$size/mimetypes/application-x-tempoly-task.png"
-done
-# Both the install and every start put these in place.
-for folder in "$share" "$data"; do
-    rm -f "$folder/applications/tempoly-open.desktop" "$folder/mime/packages/tempoly.xml" \
-        "$folder/icons/hicolor/scalable/apps/tempoly.svg" \
-        "$folder/icons/hicolor/scalable/mimetypes/application-x-tempoly-task.svg"
-done
+# A path of the manifest below the prefix, "." being the prefix itself.
+place() {
+    if [ "$1" = . ]; then printf '%s\n' "$shown_prefix"; else printf '%s\n' "$prefix/$1"; fi
+}
+present() { [ -e "$1" ] || [ -L "$1" ]; }
+
+newline='
+'
+unwritable=
+# A folder whose entries change must be writable, and a file that is rewritten as well.
+need() {
+    if [ -e "$1" ] && [ ! -w "$1" ]; then
+        case $newline$unwritable in
+        *"$newline$1$newline"*) ;;
+        *) unwritable=$unwritable$1$newline ;;
+        esac
+    fi
+}
+
+# The files that starts write into the data folder, the same names as the install's in
+# <prefix>/share; with the default prefix they are the same files.
+start_files="applications/tempoly-open.desktop mime/packages/tempoly.xml
+icons/hicolor/scalable/apps/tempoly.svg icons/hicolor/scalable/mimetypes/application-x-tempoly-task.svg"
 
 # The type's default application, as a start wrote it (the desktop ID of today or of earlier
-# versions); every other line stays.
+# versions); every other line of mimeapps.list stays.
 list=$config/mimeapps.list
 line='^[[:blank:]]*application/x-tempoly-task[[:blank:]]*=[[:blank:]]*tempoly\(-open\)\{0,1\}\.desktop[[:space:]]*$'
-if [ -f "$list" ] && grep -q "$line" "$list"; then
+has_line() { [ -f "$list" ] && grep -q "$line" "$list"; }
+# The login entry, where the user copied it unchanged as the README says.
+autostart=$config/autostart/tempoly.desktop
+copied_autostart() { cmp -s "$share/tempoly/autostart/tempoly.desktop" "$autostart"; }
+
+# First what would change, before anything does.
+while read -r kind path; do
+    case $path in
+    /* | .. | ../* | */.. | */../* | '')
+        echo "$manifest is damaged (line \"$kind $path\"); nothing was removed." >&2
+        exit 1
+        ;;
+    esac
+    # The prefix's own folder is taken away when the rest allows it.
+    [ "$path" != . ] || continue
+    target=$(place "$path")
+    if present "$target"; then need "$(dirname -- "$target")"; fi
+done <"$manifest"
+for file in $start_files; do
+    if present "$data/$file"; then need "$(dirname -- "$data/$file")"; fi
+done
+if has_line; then
+    need "$list"
+    need "$(dirname -- "$list")"
+fi
+if copied_autostart; then need "$(dirname -- "$autostart")"; fi
+for folder in "$share" "$data"; do
+    need "$folder/mime"
+    need "$folder/applications"
+done
+if [ -n "$unwritable" ]; then
+    {
+        echo "Tempoly cannot be uninstalled from $shown_prefix by you: you cannot write"
+        printf '%s' "$unwritable" | sed 's/^/  /'
+        echo "Nothing was removed. Run this as the user who installed Tempoly there."
+    } >&2
+    exit 1
+fi
+
+if copied_autostart; then rm -f -- "$autostart"; fi
+
+# The installed files; the list and this script go last, so that a run that stops half-way can
+# be run again.
+while read -r kind path; do
+    target=$(place "$path")
+    if [ "$kind" = file ] && [ "$path" != share/tempoly/uninstall ]; then
+        if [ -f "$target" ] || [ -L "$target" ]; then rm -f -- "$target"; fi
+    fi
+done <"$manifest"
+for file in $start_files; do
+    if [ -f "$data/$file" ] || [ -L "$data/$file" ]; then rm -f -- "$data/$file"; fi
+done
+if has_line; then
     sed -i --follow-symlinks "\#$line#d" "$list"
 fi
 
-# The compiled databases, rebuilt without Tempoly. A MIME folder without packages holds nothing
-# but what update-mime-database made, and an applications folder without entries nothing but
-# the cache of update-desktop-database: those go as a whole.
-for folder in "$share" "$data"; do
+# Whether the manifest lists this line.
+listed() { grep -qxF -- "$1" "$manifest"; }
+
+# The compiled databases. Where other packages or entries are left, or the database was there
+# before the install, it is rebuilt without Tempoly; otherwise the database files the install
+# made describe nothing and go.
+same_folder() { [ "$(cd "$1" 2>/dev/null && pwd -P)" = "$(cd "$2" 2>/dev/null && pwd -P)" ]; }
+folders=$share
+if ! same_folder "$share" "$data"; then folders="$share$newline$data"; fi
+mime_gone=false
+desktop_gone=false
+while read -r folder; do
     if [ -d "$folder/mime" ]; then
-        if [ -z "$(ls -A "$folder/mime/packages" 2>/dev/null)" ]; then
-            rm -rf "$folder/mime"
+        if [ "$folder" = "$share" ] && listed "generated share/mime/mime.cache" \
+            && [ -z "$(ls -A "$folder/mime/packages" 2>/dev/null)" ]; then
+            mime_gone=true
         elif command -v update-mime-database >/dev/null; then
             update-mime-database "$folder/mime"
         fi
     fi
     if [ -d "$folder/applications" ]; then
-        if [ -z "$(find "$folder/applications" -name '*.desktop' -print -quit)" ]; then
-            rm -f "$folder/applications/mimeinfo.cache"
-            rmdir "$folder/applications" 2>/dev/null || true
+        if [ "$folder" = "$share" ] && listed "generated share/applications/mimeinfo.cache" \
+            && [ -z "$(find "$folder/applications" -name '*.desktop' -print -quit)" ]; then
+            desktop_gone=true
         elif command -v update-desktop-database >/dev/null; then
             update-desktop-database "$folder/applications"
         fi
     fi
-done
+done <<EOF
+$folders
+EOF
+while read -r kind path; do
+    [ "$kind" = generated ] || continue
+    case $path in
+    share/mime/*) $mime_gone || continue ;;
+    share/applications/*) $desktop_gone || continue ;;
+    esac
+    target=$(place "$path")
+    if [ -f "$target" ] && [ ! -L "$target" ]; then rm -f -- "$target"; fi
+done <"$manifest"
 
-# The folders that held nothing but Tempoly's files; lib/tempoly stays while it holds tasks.
-for folder in "$share/tempoly/autostart" "$share/tempoly" "$share/man/man1" "$prefix/lib/tempoly"; do
-    rmdir "$folder" 2>/dev/null || true
-done
-for folder in "$share" "$data"; do
-    for size in 16x16 32x32 48x48 64x64 128x128 256x256 scalable; do
-        for kind in apps mimetypes; do
-            rmdir "$folder/icons/hicolor/$size/$kind" 2>/dev/null || true
-        done
-        rmdir "$folder/icons/hicolor/$size" 2>/dev/null || true
-    done
-done
-echo "Tempoly is uninstalled from $prefix; tasks and settings stay in $prefix/lib/tempoly."
+# The folders the install made, each one after those inside it (a longer path sorts after its
+# folder's), and only when empty.
+made=$(grep '^folder ' "$manifest" | cut -d' ' -f2- | sort -r)
+rm -f -- "$manifest" "$script"
+while read -r path; do
+    [ -n "$path" ] || continue
+    target=$(place "$path")
+    if [ -d "$target" ] && [ ! -L "$target" ] && [ -z "$(ls -A -- "$target")" ]; then
+        rmdir -- "$target" || echo "The empty folder $target stays." >&2
+    fi
+done <<EOF
+$made
+EOF
+
+if [ -d "$prefix/lib/tempoly" ]; then
+    echo "Tempoly is uninstalled from $shown_prefix; your tasks and settings stay in $prefix/lib/tempoly."
+else
+    echo "Tempoly is uninstalled from $shown_prefix."
+fi

@@ -13,10 +13,13 @@ namespace {
 constexpr QByteArrayView mimeType = "application/x-tempoly-task";
 constexpr QByteArrayView desktopId = "tempoly-open.desktop";
 
+// The type's name, as file managers show it, in English and in Chinese: a Chinese session reads
+// the name the save dialog gives task files.
 const char mimePackage[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
   <mime-type type="application/x-tempoly-task">
     <comment>Tempoly Script File</comment>
+    <comment xml:lang="zh_CN">Tempoly的任务</comment>
     <sub-class-of type="text/plain"/>
     <icon name="application-x-tempoly-task"/>
     <glob pattern="*.lst"/>

@@ -170,6 +170,70 @@ class TestInstall : public QObject
         return files;
     }
 
+    // Every folder below folder, relative to it.
+    static QStringList foldersBelow(const QString &folder)
+    {
+        QStringList folders;
+        QDirIterator it(
+            folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders.append(QDir(folder).relativeFilePath(it.next()));
+        folders.sort();
+        return folders;
+    }
+
+    // Every file below folder with its contents (a link's target for a link).
+    static QMap<QString, QByteArray> snapshot(const QString &folder)
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString &file : filesBelow(folder)) {
+            const QFileInfo info(folder + QLatin1Char('/') + file);
+            files.insert(file,
+                info.isSymLink() ? "-> " + QFile::encodeName(info.symLinkTarget())
+                                 : contents(info.filePath()));
+        }
+        return files;
+    }
+
+    // A home of its own below the test's folder, with Tempoly installed in its ~/.local.
+    QString installedHome(const QString &name)
+    {
+        const QString home = m_dir.filePath(name);
+        install(home + QStringLiteral("/.local"));
+        return home;
+    }
+
+    // The environment of a user with that home, the base folders at their defaults.
+    static QProcessEnvironment homeEnvironment(const QString &home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    struct Outcome
+    {
+        int exitCode = -1;
+        QByteArray output;
+    };
+
+    // Runs program (a command of the shell) in folder and answers its status and output.
+    static Outcome runIn(
+        const QString &folder, const QStringList &program, const QProcessEnvironment &env)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program.first(), program.mid(1));
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return { -1, "<did not finish> " + process.readAll() };
+        return { process.exitCode(), process.readAll() };
+    }
+
 private slots:
     void initTestCase();
     void layout();
@@ -180,6 +244,8 @@ private slots:
     void startsAtLoginAsTheReadmeSays();
     void manualPage();
     void uninstallsAsTheReadmeSays();
+    void uninstallsThroughALinkTwice();
+    void uninstallRefusedWithoutWriteAccess();
 };
 
 void TestInstall::initTestCase()
@@ -446,16 +512,11 @@ void TestInstall::manualPage()
 void TestInstall::uninstallsAsTheReadmeSays()
 {
     // A home of its own with the default prefix, the base folders at their defaults.
-    const QString home = m_dir.filePath(QStringLiteral("uninstall-home"));
-    const QString prefix = home + QStringLiteral("/.local");
-    install(prefix);
+    const QString home = installedHome(QStringLiteral("uninstall-home"));
     if (QTest::currentTestFailed())
         return;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.remove(QStringLiteral("XDG_DATA_HOME"));
-    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString prefix = home + QStringLiteral("/.local");
+    const QProcessEnvironment env = homeEnvironment(home);
 
     // Used: started with a task file, switched on at login, with a task and settings of the
     // user's, and the user's own default for another type.
@@ -490,6 +551,137 @@ void TestInstall::uninstallsAsTheReadmeSays()
             QStringLiteral(".local/lib/tempoly/Tempoly.ini"),
             QStringLiteral(".local/lib/tempoly/mine.lst") }));
     QCOMPARE(contents(mimeapps), "[Default Applications]\ntext/plain=mine.desktop\n");
+    // No empty folder of the install's is left: only the ones that hold the tasks, and the
+    // user's configuration folders.
+    QCOMPARE(foldersBelow(home),
+        QStringList({ QStringLiteral(".config"), QStringLiteral(".config/autostart"),
+            QStringLiteral(".local"), QStringLiteral(".local/lib"),
+            QStringLiteral(".local/lib/tempoly") }));
+}
+
+void TestInstall::uninstallsThroughALinkTwice()
+{
+    // A MIME type of the user's in the data folder before the install, and files of the user's
+    // that carry Tempoly's names in the home itself, one folder above the prefix.
+    const QString home = m_dir.filePath(QStringLiteral("link-home"));
+    const QString prefix = home + QStringLiteral("/.local");
+    const QString mine = prefix + QStringLiteral("/share/mime/packages/mine.xml");
+    QVERIFY(QDir().mkpath(QFileInfo(mine).path()));
+    store(mine,
+        "<?xml version=\"1.0\"?>\n<mime-info "
+        "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "<mime-type type=\"text/x-mine\"><glob pattern=\"*.mine\"/></mime-type>\n"
+        "</mime-info>\n");
+    for (const QString &path :
+        { QStringLiteral("bin/tempoly"), QStringLiteral("share/man/man1/tempoly.1"),
+            QStringLiteral("share/mime/packages/tempoly.xml"),
+            QStringLiteral("share/mime/mine.txt") }) {
+        QVERIFY(QDir().mkpath(QFileInfo(home + QLatin1Char('/') + path).path()));
+        store(home + QLatin1Char('/') + path, "the user's own " + path.toUtf8() + '\n');
+    }
+    const QMap<QString, QByteArray> users = snapshot(home);
+    const bool haveMimeTool
+        = !QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty();
+    if (haveMimeTool)
+        QCOMPARE(
+            runIn(home,
+                { QStringLiteral("update-mime-database"), prefix + QStringLiteral("/share/mime") },
+                homeEnvironment(home))
+                .exitCode,
+            0);
+    install(prefix);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The user's own command for the uninstall, a link in ~/.local/bin, run from another folder.
+    const QString link = prefix + QStringLiteral("/bin/tempoly-uninstall");
+    QVERIFY(QFile::link(QStringLiteral("../share/tempoly/uninstall"), link));
+    const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QProcessEnvironment env = homeEnvironment(home);
+    const Outcome first = runIn(elsewhere, { link }, env);
+    QVERIFY2(first.exitCode == 0, first.output.constData());
+    QVERIFY2(first.output.contains("Tempoly is uninstalled from " + QFile::encodeName(prefix)),
+        first.output.constData());
+
+    // The user's files stay as they were; of Tempoly's nothing is left in the prefix.
+    QMap<QString, QByteArray> left = snapshot(home);
+    QCOMPARE(left.take(QStringLiteral(".local/bin/tempoly-uninstall")),
+        "-> " + QFile::encodeName(prefix + QStringLiteral("/share/tempoly/uninstall")));
+    for (auto it = users.begin(); it != users.end(); ++it)
+        QCOMPARE(left.take(it.key()), it.value());
+    for (auto it = left.begin(); it != left.end(); ++it) {
+        QVERIFY2(it.key().startsWith(QStringLiteral(".local/share/mime/")), qPrintable(it.key()));
+        QVERIFY2(!it.value().contains("tempoly"), qPrintable(it.key()));
+    }
+    // The user's type is still known, with its database rebuilt.
+    if (haveMimeTool)
+        QVERIFY(
+            contents(prefix + QStringLiteral("/share/mime/globs2")).contains("text/x-mine:*.mine"));
+    QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/lib/tempoly")));
+    QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/share/applications")));
+
+    // Again: the link leads nowhere now, and that is all the shell says.
+    const QMap<QString, QByteArray> after = snapshot(home);
+    const Outcome second
+        = runIn(elsewhere, { QStringLiteral("/bin/sh"), QStringLiteral("-c"), link }, env);
+    QVERIFY(second.exitCode != 0);
+    QVERIFY2(second.output.contains("not found"), second.output.constData());
+    QCOMPARE(snapshot(home), after);
+
+    // The uninstall of a prefix that holds no Tempoly (one copied back by hand, say) says so and
+    // removes nothing.
+    const QString script = prefix + QStringLiteral("/share/tempoly/uninstall");
+    QVERIFY(QDir().mkpath(QFileInfo(script).path()));
+    QVERIFY(QFile::copy(
+        qEnvironmentVariable("TEMPOLY_SOURCE_DIR") + QStringLiteral("/data/uninstall.sh"), script));
+    const QMap<QString, QByteArray> restored = snapshot(home);
+    const Outcome third = runIn(elsewhere, { link }, env);
+    QVERIFY2(third.exitCode == 0, third.output.constData());
+    QCOMPARE(third.output,
+        "Tempoly is not installed in " + QFile::encodeName(prefix) + ": nothing to remove.\n");
+    QCOMPARE(snapshot(home), restored);
+}
+
+void TestInstall::uninstallRefusedWithoutWriteAccess()
+{
+    const QString home = installedHome(QStringLiteral("locked-home"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString prefix = home + QStringLiteral("/.local");
+    const QString uninstall = prefix + QStringLiteral("/share/tempoly/uninstall");
+    QProcessEnvironment env = homeEnvironment(home);
+    QStringList command { uninstall };
+    const QString locked = prefix + QStringLiteral("/share/applications");
+    const QFile::Permissions permissions = QFile::permissions(locked);
+    if (::geteuid() == 0) {
+        // Root may write anything: another user, who can read the prefix but not write it, runs
+        // it instead.
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("needs setpriv (util-linux) to run the uninstall as another user");
+        QVERIFY(QFile::setPermissions(
+            m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther));
+        env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("nobody")));
+        command = QStringList { setpriv, QStringLiteral("--reuid=65534"),
+            QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), uninstall };
+    } else {
+        QVERIFY(QFile::setPermissions(locked,
+            permissions
+                & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
+    }
+    const QMap<QString, QByteArray> before = snapshot(home);
+    const Outcome outcome = runIn(m_dir.path(), command, env);
+    QFile::setPermissions(locked, permissions);
+    QVERIFY2(outcome.exitCode == 1, outcome.output.constData());
+    QVERIFY2(outcome.output.startsWith("Tempoly cannot be uninstalled from "
+                 + QFile::encodeName(prefix) + " by you: you cannot write\n"),
+        outcome.output.constData());
+    QVERIFY2(outcome.output.contains("\n  " + QFile::encodeName(locked) + '\n'),
+        outcome.output.constData());
+    QVERIFY(outcome.output.endsWith(
+        "Nothing was removed. Run this as the user who installed Tempoly there.\n"));
+    QCOMPARE(snapshot(home), before);
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

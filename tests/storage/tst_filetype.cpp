@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -177,7 +179,8 @@ void TestFileType::writesTheAssociation()
 
     // The MIME package: our type for *.lst, with its name and icon.
     QXmlStreamReader xml(contents(packagePath()));
-    QString mimeType, glob, comment, icon;
+    QString mimeType, glob, icon;
+    QMap<QString, QString> comments; // by language, "" for the one without
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -188,15 +191,19 @@ void TestFileType::writesTheAssociation()
             mimeType = xml.attributes().value("type").toString();
         else if (xml.name() == QLatin1String("glob"))
             glob = xml.attributes().value("pattern").toString();
-        else if (xml.name() == QLatin1String("comment"))
-            comment = xml.readElementText();
-        else if (xml.name() == QLatin1String("icon"))
+        else if (xml.name() == QLatin1String("comment")) {
+            const QString language
+                = xml.attributes().value("http://www.w3.org/XML/1998/namespace", "lang").toString();
+            comments.insert(language, xml.readElementText());
+        } else if (xml.name() == QLatin1String("icon"))
             icon = xml.attributes().value("name").toString();
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(mimeType, QString::fromLatin1(type));
     QCOMPARE(glob, QStringLiteral("*.lst"));
-    QCOMPARE(comment, QStringLiteral("Tempoly Script File"));
+    const QMap<QString, QString> names { { QString(), QStringLiteral("Tempoly Script File") },
+        { QStringLiteral("zh_CN"), QStringLiteral("Tempoly的任务") } };
+    QCOMPARE(comments, names);
     QCOMPARE(icon, QStringLiteral("application-x-tempoly-task"));
 
     // The icons are the ones the program ships.
@@ -242,6 +249,17 @@ void TestFileType::desktopToolsSeeIt()
     QCOMPARE(runTool(xdgMime, { "query", "filetype", task }).trimmed(), type);
     QCOMPARE(runTool(xdgMime, { "query", "default", QString::fromLatin1(type) }).trimmed(),
         QByteArray("tempoly-open.desktop"));
+
+    // The type's name in the session's language, as Qt's file dialogs and KDE's file managers
+    // read it from the compiled database (GLib's reading takes the same entries).
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QString chinese = QMimeDatabase().mimeTypeForName(QString::fromLatin1(type)).comment();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString english = QMimeDatabase().mimeTypeForName(QString::fromLatin1(type)).comment();
+    QLocale::setDefault(before);
+    QCOMPARE(chinese, QStringLiteral("Tempoly的任务"));
+    QCOMPARE(english, QStringLiteral("Tempoly Script File"));
 }
 
 void TestFileType::secondStartWritesNothing()
