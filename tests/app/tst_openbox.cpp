@@ -173,7 +173,14 @@ private slots:
             "1\r\n" + m_log.stub(QStringLiteral("b")).toUtf8() + "\r\n") });
         QVERIFY(endedWell(one));
         QVERIFY(endedWell(two));
-        QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));
+        // Both ran; in which order is for the machine's load to say, the two programs starting
+        // as slowly as it lets them.
+        const auto ran = [&] {
+            QStringList names = m_log.names();
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE(ran(), QStringList({ "a", "b" }));
         QCOMPARE(editor.state(), QProcess::Running);
     }
 
