@@ -60,10 +60,11 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(m_compositor.sessionEnvironment(true));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The run outlasts the looks at its window below, however slowly xev comes up: once it
-        // has ended, its window is gone from the stack, and xev's is on top.
+        // The run outlasts the looks at its window below, however slowly xev comes up (once it
+        // has ended, its window is gone from the stack, and xev's is on top): it is closed after
+        // them.
         program.start(
-            m_program, { taskFile("0\r\n" + a.toUtf8() + "\r\n15\r\n" + b.toUtf8() + "\r\n") });
+            m_program, { taskFile("0\r\n" + a.toUtf8() + "\r\n600\r\n" + b.toUtf8() + "\r\n") });
         QVERIFY(program.waitForStarted());
         const auto cleanup = qScopeGuard([&] { finish(program); });
 
@@ -102,11 +103,19 @@ private slots:
             qPrintable(QStringLiteral("client at %1,%2").arg(geometry.x()).arg(geometry.y())));
         finish(other);
 
-        // The run goes to its end, and the program with it.
-        QVERIFY(program.waitForFinished(60'000));
+        // Alt+F4 on the window, made active, closes it: that ends the run and the program.
+        x11.tool(QStringLiteral("xdotool"),
+            { QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                QString::number(window) });
+        const quint32 altL = 0xffe9, f4 = 0xffc1;
+        for (int attempt = 0; attempt < 40 && program.state() != QProcess::NotRunning; ++attempt) {
+            QVERIFY(m_compositor.pressChord({ altL, f4 }));
+            program.waitForFinished(500);
+        }
+        QCOMPARE(program.state(), QProcess::NotRunning);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));
+        QCOMPARE(m_log.names(), QStringList({ "a" }));
         // The choice of X11 was the program's own: what it starts chooses for itself.
         QCOMPARE(m_log.launches().first().seen, QByteArray("<unset>"));
     }

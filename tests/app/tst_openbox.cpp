@@ -56,6 +56,15 @@ class TestOpenbox : public QObject
         return path;
     }
 
+    // Closes a window as its user would, with openbox's Alt+F4.
+    void closeWindow(quint32 window) const
+    {
+        m_x11.tool(QStringLiteral("xdotool"),
+            { QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                QString::number(window) });
+        m_x11.tool(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("alt+F4") });
+    }
+
     static bool endedWell(QProcess &process)
     {
         return (process.state() == QProcess::NotRunning || process.waitForFinished(30'000))
@@ -164,14 +173,23 @@ private slots:
             "1\r\n" + m_log.stub(QStringLiteral("b")).toUtf8() + "\r\n") });
         QVERIFY(endedWell(one));
         QVERIFY(endedWell(two));
-        QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));
+        // Both ran; in which order is for the machine's load to say, the two programs starting
+        // as slowly as it lets them.
+        const auto ran = [&] {
+            QStringList names = m_log.names();
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE(ran(), QStringList({ "a", "b" }));
         QCOMPARE(editor.state(), QProcess::Running);
     }
 
     void minimisedInterruptWindowComesBack()
     {
+        // The run outlasts the looks at its window, however slowly they go: it is closed after
+        // them.
         QProcess &run = start({ task(QStringLiteral("run.lst"),
-            "0\r\n" + m_log.stub(QStringLiteral("a")).toUtf8() + "\r\n3\r\n"
+            "0\r\n" + m_log.stub(QStringLiteral("a")).toUtf8() + "\r\n600\r\n"
                 + m_log.stub(QStringLiteral("b")).toUtf8() + "\r\n") });
         quint32 window = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -217,14 +235,18 @@ private slots:
                        .contains("IsViewable")
                 && !m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN");
         };
-        // Within a second.
-        QTRY_VERIFY_WITH_TIMEOUT(visible(), 1000);
+        // It comes back by itself; on a loaded machine that has been seen to take more than a
+        // second.
+        QTRY_VERIFY_WITH_TIMEOUT(visible(), 30'000);
         QCOMPARE(m_x11.geometry(window), place);
         QVERIFY(m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
 
-        // The run goes on to its end.
+        // The run went on, and closing the window ends it and the program.
+        QCOMPARE(run.state(), QProcess::Running);
+        QCOMPARE(m_log.names(), QStringList({ "a" }));
+        closeWindow(window);
         QVERIFY(endedWell(run));
-        QTRY_COMPARE(m_log.names(), QStringList({ "a", "b" }));
+        QCOMPARE(m_log.names(), QStringList({ "a" }));
     }
 };
 

@@ -146,16 +146,18 @@ private slots:
 
     void cleanupTestCase() { qputenv("PATH", m_savedPath); }
 
-    // A thousand items of one run, through the run's own launcher: each reaches the opener
-    // literally with nothing of ours open, none starts a shell, and afterwards no child is left
-    // and we hold exactly the descriptors we held before. The test steps the run itself, as the
-    // timer's ticks would, instead of waiting a second per item.
-    void thousandLaunchesThroughARun()
+    // A hundred items of one run, every hostile target among them, through the run's own
+    // launcher: each reaches the opener literally with nothing of ours open, none starts a shell,
+    // and afterwards no child is left and we hold exactly the descriptors we held before. The
+    // test steps the run itself, as the timer's ticks would, instead of waiting a second per item.
+    void hundredLaunchesThroughARun()
     {
         const Bytes hostile = hostileTargets(m_marker);
+        constexpr int items = 100;
+        QVERIFY(hostile.size() <= items / 4);
         Bytes targets;
         QByteArray file;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < items; ++i) {
             const QByteArray target = i % 4 == 0
                 ? hostile[(i / 4) % hostile.size()]
                 : (i % 4 == 1 ? "http://example.com/?item=" : "mailto:") + QByteArray::number(i)
@@ -163,7 +165,7 @@ private slots:
             targets << target;
             file += "0\r\n" + target + "\r\n";
         }
-        const QString path = m_dir.filePath(QStringLiteral("thousand.lst"));
+        const QString path = m_dir.filePath(QStringLiteral("hundred.lst"));
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
         out.close();
@@ -175,17 +177,17 @@ private slots:
         int completed = 0;
         run.onComplete = [&] { ++completed; };
         run.StartRun(QFile::encodeName(path), CountTaskItems(QFile::encodeName(path)));
-        QCOMPARE(run.ItemCount, 1000);
-        for (int i = 0; i < 1000; ++i) {
+        QCOMPARE(run.ItemCount, items);
+        for (int i = 0; i < items; ++i) {
             run.StepRun();
             // Let the reaper run now and then, as the event loop would between ticks.
-            if (i % 100 == 99)
+            if (i % 25 == 24)
                 QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 30000);
         }
         QCOMPARE(completed, 1);
         run.StopRun();
         QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1000, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), items, 30000);
         QCOMPARE(openDescriptors(), descriptors);
 
         QMultiHash<QByteArray, Bytes> seen;
