@@ -12,8 +12,9 @@
 // carry) starts nothing.
 namespace Shell {
 
-// Starts the user's web browser (the first of x-www-browser, sensible-browser and xdg-open found
-// on PATH) with address as its one argument.
+// Starts the user's web browser with address as its one argument: x-www-browser when it is on
+// PATH; else sensible-browser where it can find one ($BROWSER set, or gnome-www-browser on PATH
+// in a GNOME session); else xdg-open, which reaches the desktop's default browser.
 void openInBrowser(const QByteArray &address);
 
 // The default action for target, taken as one name:

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <cerrno>
@@ -22,6 +23,8 @@
 #include <unistd.h>
 
 extern char **environ;
+
+using namespace std::literals;
 
 namespace {
 
@@ -424,6 +427,17 @@ bool hasUriScheme(const QByteArray &target)
     return true;
 }
 
+// Debian's sensible-browser finds a browser only through $BROWSER, or (x-www-browser having been
+// tried already) through gnome-www-browser in a GNOME session; anywhere else it says "Couldn't
+// find a suitable web browser!" and opens nothing, while xdg-open reaches the desktop's default
+// browser.
+bool sensibleBrowserWorks()
+{
+    return !qEnvironmentVariableIsEmpty("BROWSER")
+        || (!qEnvironmentVariableIsEmpty("GNOME_DESKTOP_SESSION_ID")
+            && !Shell::findProgram("gnome-www-browser").isEmpty());
+}
+
 } // namespace
 
 namespace Shell {
@@ -453,10 +467,10 @@ void openInBrowser(const QByteArray &address)
         return;
     for (const char *browser : { "x-www-browser", "sensible-browser", "xdg-open" }) {
         const QByteArray program = findProgram(browser);
-        if (!program.isEmpty()) {
-            startDetached(program, { browser, address });
-            return;
-        }
+        if (program.isEmpty() || (browser == "sensible-browser"sv && !sensibleBrowserWorks()))
+            continue;
+        startDetached(program, { browser, address });
+        return;
     }
 }
 

@@ -132,6 +132,8 @@ class TestLauncher : public QObject
     QString m_log;
     QByteArray m_stubs; // every stub: the three browsers, xdg-open, the program
     QByteArray m_sensibleOnly; // sensible-browser and xdg-open
+    QByteArray m_sensibleAlone;
+    QByteArray m_gnomeBrowser; // gnome-www-browser
     QByteArray m_xdgOnly;
     QByteArray m_decoys; // an x-www-browser that cannot run, a folder named sensible-browser
     QByteArray m_empty;
@@ -214,6 +216,12 @@ private slots:
             recorder("sensible-browser"), executable);
         writeFile(
             QFile::decodeName(m_sensibleOnly + "/xdg-open"), recorder("xdg-open"), executable);
+        m_sensibleAlone = dir("sensible-alone");
+        writeFile(QFile::decodeName(m_sensibleAlone + "/sensible-browser"),
+            recorder("sensible-browser"), executable);
+        m_gnomeBrowser = dir("gnome-browser");
+        writeFile(QFile::decodeName(m_gnomeBrowser + "/gnome-www-browser"),
+            recorder("gnome-www-browser"), executable);
         m_xdgOnly = dir("xdg-only");
         writeFile(QFile::decodeName(m_xdgOnly + "/xdg-open"), recorder("xdg-open"), executable);
         m_decoys = dir("decoys");
@@ -306,7 +314,8 @@ private slots:
     void init()
     {
         qputenv("PATH", m_stubs);
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        for (const char *name : { "BROWSER", "GNOME_DESKTOP_SESSION_ID", "XDG_CURRENT_DESKTOP" })
+            qunsetenv(name);
         QDir log(m_log);
         for (const QString &name : log.entryList(QDir::Files))
             log.remove(name);
@@ -347,26 +356,50 @@ private slots:
         QVERIFY(!QFile::exists(QFile::decodeName(m_marker)));
     }
 
+    // sensible-browser finds a browser only through $BROWSER or, in a GNOME session,
+    // gnome-www-browser; where it cannot, the desktop's default browser is reached through
+    // xdg-open.
     void browserIsTheFirstFound_data()
     {
         QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<Bytes>("environment"); // NAME=value
         QTest::addColumn<QByteArray>("program");
-        QTest::newRow("all three") << m_stubs << QByteArray("x-www-browser");
+        const Bytes none;
+        const Bytes browser { "BROWSER=firefox" };
+        const Bytes gnome { "GNOME_DESKTOP_SESSION_ID=this-is-deprecated" };
+        QTest::newRow("all three") << m_stubs << none << QByteArray("x-www-browser");
+        QTest::newRow("x-www-browser comes first, BROWSER set or not")
+            << m_stubs << browser << QByteArray("x-www-browser");
         QTest::newRow("x-www-browser in a later folder still comes first")
-            << m_sensibleOnly + ':' + m_stubs << QByteArray("x-www-browser");
-        QTest::newRow("sensible-browser and xdg-open")
-            << m_sensibleOnly << QByteArray("sensible-browser");
-        QTest::newRow("only xdg-open") << m_xdgOnly << QByteArray("xdg-open");
+            << m_sensibleOnly + ':' + m_stubs << browser << QByteArray("x-www-browser");
+        QTest::newRow("sensible-browser with BROWSER set")
+            << m_sensibleOnly << browser << QByteArray("sensible-browser");
+        QTest::newRow("sensible-browser without BROWSER: xdg-open")
+            << m_sensibleOnly << none << QByteArray("xdg-open");
+        QTest::newRow("sensible-browser with BROWSER empty: xdg-open")
+            << m_sensibleOnly << Bytes { "BROWSER=" } << QByteArray("xdg-open");
+        QTest::newRow("sensible-browser with gnome-www-browser in a GNOME session")
+            << m_gnomeBrowser + ':' + m_sensibleOnly << gnome << QByteArray("sensible-browser");
+        QTest::newRow("gnome-www-browser outside a GNOME session: xdg-open")
+            << m_gnomeBrowser + ':' + m_sensibleOnly << none << QByteArray("xdg-open");
+        QTest::newRow("a GNOME session without gnome-www-browser: xdg-open")
+            << m_sensibleOnly << gnome << QByteArray("xdg-open");
+        QTest::newRow("only xdg-open") << m_xdgOnly << browser << QByteArray("xdg-open");
         QTest::newRow("a file that cannot run and a folder are passed over")
-            << m_decoys + ':' + m_xdgOnly << QByteArray("xdg-open");
+            << m_decoys + ':' + m_xdgOnly << browser << QByteArray("xdg-open");
         QTest::newRow("an empty entry is the current folder")
-            << ':' + m_xdgOnly << QByteArray("sensible-browser");
+            << ':' + m_xdgOnly << browser << QByteArray("sensible-browser");
     }
 
     void browserIsTheFirstFound()
     {
         QFETCH(QByteArray, path);
+        QFETCH(Bytes, environment);
         QFETCH(QByteArray, program);
+        for (const QByteArray &setting : std::as_const(environment)) {
+            const qsizetype equals = setting.indexOf('=');
+            qputenv(setting.first(equals).constData(), setting.sliced(equals + 1));
+        }
         PathOverride pathOverride(path);
         Bytes recorded;
         LAUNCH_ONE("Http://example.com/", recorded);
@@ -857,6 +890,8 @@ private slots:
         QTest::newRow("no xdg-open") << m_empty << QByteArray("mailto:someone@example.com");
         QTest::newRow("no xdg-open for a document") << m_decoys << QByteArray("notes.txt");
         QTest::newRow("no browser") << m_decoys << QByteArray("http://example.com/");
+        QTest::newRow("a sensible-browser that finds no browser, and no xdg-open")
+            << m_sensibleAlone << QByteArray("http://example.com/");
         QTest::newRow("an untrusted desktop entry without gio") << m_stubs << m_untrusted;
     }
 
