@@ -12,8 +12,9 @@
 // carry) starts nothing.
 namespace Shell {
 
-// Starts the user's web browser (the first of x-www-browser, sensible-browser and xdg-open found
-// on PATH) with address as its one argument.
+// Starts the user's web browser with address as its one argument: x-www-browser when it is on
+// PATH; else sensible-browser where it can find one ($BROWSER set, or gnome-www-browser on PATH
+// in a GNOME session); else xdg-open, which reaches the desktop's default browser.
 void openInBrowser(const QByteArray &address);
 
 // The default action for target, taken as one name:
@@ -23,7 +24,11 @@ void openInBrowser(const QByteArray &address);
 // - a desktop entry ("*.desktop", a regular file) that the user may execute, or that lies (links
 //   resolved) below the "applications" folder of XDG_DATA_HOME or of one of XDG_DATA_DIRS
 //   (~/.local/share and /usr/local/share:/usr/share when unset), starts its application
-//   through GLib's "gio launch" where that is installed; any other entry is a document;
+//   through GLib's "gio launch" where that is installed (without it, it goes on as a file);
+//   any other entry opens as text: "gio launch" starts the user's default application for
+//   text/plain (mimeapps.list, mimeinfo.cache) from its own entry with the entry's absolute path
+//   as its file, and with no such application or no gio nothing opens. Such an entry never
+//   reaches xdg-open, whose opener under Xfce would launch it;
 // - any other existing path (documents, files with the execute bit that are no program,
 //   folders, links) goes to xdg-open as an absolute path, so that it is never read as an option
 //   or a URL;

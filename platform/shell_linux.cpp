@@ -1,6 +1,8 @@
 #include "platform/shell.h"
 
 #include "platform/association.h"
+#include "platform/atomicfile.h"
+#include "platform/blanks.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <cerrno>
@@ -20,6 +23,8 @@
 #include <unistd.h>
 
 extern char **environ;
+
+using namespace std::literals;
 
 namespace {
 
@@ -213,22 +218,36 @@ void openWithXdgOpen(const QByteArray &argument)
         Shell::startDetached(xdgOpen, { "xdg-open", argument });
 }
 
-// The folders whose desktop entries the menus show: "applications" in the user's data folder
-// (where the file-type registration writes its entry) and in each folder of XDG_DATA_DIRS (by
-// default /usr/local/share:/usr/share), resolved. A relative folder in XDG_DATA_DIRS is no folder
-// of theirs and is passed over.
+// Splits a list of folders as the XDG variables hold them; fallback when the variable is unset or
+// empty. A relative folder is no folder of theirs and is passed over.
+QByteArrayList baseFolders(const char *variable, const QByteArray &fallback)
+{
+    const QByteArray value = qgetenv(variable);
+    QByteArrayList folders;
+    for (const QByteArray &folder : (value.isEmpty() ? fallback : value).split(':'))
+        if (folder.startsWith('/'))
+            folders.append(folder);
+    return folders;
+}
+
+// The folders whose desktop entries the menus show, most important first: "applications" in the
+// user's data folder (where the file-type registration writes its entry) and in each folder of
+// XDG_DATA_DIRS (by default /usr/local/share:/usr/share).
+QByteArrayList applicationsFolders()
+{
+    QByteArrayList folders { QFile::encodeName(Xdg::dataHome()) };
+    folders += baseFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    for (QByteArray &folder : folders)
+        folder += "/applications";
+    return folders;
+}
+
+// The applications folders that exist, resolved.
 QByteArrayList menuFolders()
 {
-    QByteArrayList dataFolders { QFile::encodeName(Xdg::dataHome()) };
-    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
-    dataFolders
-        += (dataDirs.isEmpty() ? QByteArrayLiteral("/usr/local/share:/usr/share") : dataDirs)
-               .split(':');
     QByteArrayList folders;
-    for (const QByteArray &folder : std::as_const(dataFolders)) {
-        if (!folder.startsWith('/'))
-            continue;
-        char *real = ::realpath((folder + "/applications").constData(), nullptr);
+    for (const QByteArray &folder : applicationsFolders()) {
+        char *real = ::realpath(folder.constData(), nullptr);
         if (!real)
             continue;
         folders.append(QByteArray(real));
@@ -256,19 +275,140 @@ bool isTrustedEntry(const QByteArray &path)
     });
 }
 
-// A desktop entry is the shortcut of this desktop: a trusted one starts the application it
-// describes, with the arguments its Exec line gives. GLib's launcher reads the entry as the
-// desktop does.
-bool launchDesktopEntry(const QByteArray &path)
+// The desktop ids that one group of a mimeapps.list or mimeinfo.cache gives for mimeType, in their
+// order ("text/plain=a.desktop;b.desktop;").
+QByteArrayList listedIds(const QByteArray &list, QByteArrayView group, QByteArrayView mimeType)
+{
+    QByteArrayList ids;
+    bool inGroup = false;
+    for (const QByteArray &rawLine : list.split('\n')) {
+        QByteArrayView line = rawLine;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        line = trimmedBlanks(line);
+        if (line.startsWith('[')) {
+            inGroup = line.endsWith(']') && line.sliced(1).chopped(1) == group;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inGroup || equals < 0 || trimmedBlanks(line.first(equals)) != mimeType)
+            continue;
+        for (const QByteArray &id : line.sliced(equals + 1).toByteArray().split(';'))
+            if (const QByteArrayView trimmed = trimmedBlanks(id); !trimmed.isEmpty())
+                ids.append(trimmed.toByteArray());
+    }
+    return ids;
+}
+
+// The entry file of a desktop id in one applications folder: "vendor-editor.desktop" is
+// vendor-editor.desktop there, or editor.desktop in its folder "vendor".
+QByteArray entryFileIn(const QByteArray &folder, const QByteArray &id)
 {
     struct stat st;
-    if (!path.endsWith(".desktop") || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)
-        || !isTrustedEntry(path))
-        return false;
+    const QByteArray file = folder + '/' + id;
+    if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return file;
+    for (qsizetype dash = id.indexOf('-'); dash > 0; dash = id.indexOf('-', dash + 1)) {
+        const QByteArray subfolder = folder + '/' + id.first(dash);
+        if (::stat(subfolder.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const QByteArray found = entryFileIn(subfolder, id.sliced(dash + 1));
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+// The entry file of a desktop id: the first applications folder that holds it wins. Only the
+// menus' folders hold applications, so what this finds is an entry the user trusts.
+QByteArray entryFile(const QByteArray &id)
+{
+    if (id.contains('/') || !id.endsWith(".desktop"))
+        return {};
+    for (const QByteArray &folder : menuFolders()) {
+        const QByteArray file = entryFileIn(folder, id);
+        if (!file.isEmpty())
+            return file;
+    }
+    return {};
+}
+
+// The entry file of the user's default application for mimeType, as the freedesktop rules for
+// default applications choose it: the first installed id of the "Default Applications" in the
+// mimeapps.list files, the current desktops' own lists before the common one in each folder, the
+// configuration folders before the (older) applications folders; else the first of the "Added
+// Associations" of those lists, then of the applications that the folders' mimeinfo.cache names,
+// that no list has removed. These are small files read at once: xdg-mime would answer the same
+// through a shell script, but a child to wait for is one the GUI thread must not wait on.
+// Unlike GLib, entries that update-desktop-database has not yet put into a cache are not looked
+// at, and a removal counts against every other list, not only the lower ones.
+QByteArray defaultApplicationEntry(QByteArrayView mimeType)
+{
+    const QByteArrayList applicationFolders = applicationsFolders();
+    QByteArrayList listFolders { QFile::encodeName(Xdg::configHome()) };
+    listFolders += baseFolders("XDG_CONFIG_DIRS", "/etc/xdg");
+    listFolders += applicationFolders;
+
+    QByteArrayList listNames;
+    for (const QByteArray &desktop : qgetenv("XDG_CURRENT_DESKTOP").split(':'))
+        if (!desktop.isEmpty())
+            listNames.append(desktop.toLower() + "-mimeapps.list");
+    listNames.append("mimeapps.list");
+
+    QList<QByteArray> lists;
+    for (const QByteArray &folder : std::as_const(listFolders))
+        for (const QByteArray &name : std::as_const(listNames))
+            if (QByteArray text; readWholeFile(folder + '/' + name, text) == 0)
+                lists.append(text);
+
+    for (const QByteArray &list : std::as_const(lists))
+        for (const QByteArray &id : listedIds(list, "Default Applications", mimeType))
+            if (const QByteArray file = entryFile(id); !file.isEmpty())
+                return file;
+
+    QByteArrayList associated;
+    QSet<QByteArray> removed;
+    for (const QByteArray &list : std::as_const(lists)) {
+        associated += listedIds(list, "Added Associations", mimeType);
+        for (const QByteArray &id : listedIds(list, "Removed Associations", mimeType))
+            removed.insert(id);
+    }
+    for (const QByteArray &folder : std::as_const(applicationFolders))
+        if (QByteArray text; readWholeFile(folder + "/mimeinfo.cache", text) == 0)
+            associated += listedIds(text, "MIME Cache", mimeType);
+    for (const QByteArray &id : std::as_const(associated))
+        if (!removed.contains(id))
+            if (const QByteArray file = entryFile(id); !file.isEmpty())
+                return file;
+    return {};
+}
+
+bool isDesktopEntry(const QByteArray &path)
+{
+    struct stat st;
+    return path.endsWith(".desktop") && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A desktop entry is the shortcut of this desktop: a trusted one starts the application it
+// describes, with the arguments its Exec line gives. GLib's launcher reads the entry as the
+// desktop does. False when it could not be handed over.
+bool launchTrustedEntry(const QByteArray &path)
+{
     const QByteArray gio = Shell::findProgram("gio");
-    if (gio.isEmpty())
-        return false;
-    return Shell::startDetached(gio, { "gio", "launch", asAbsolutePath(path) }) == 0;
+    return !gio.isEmpty()
+        && Shell::startDetached(gio, { "gio", "launch", asAbsolutePath(path) }) == 0;
+}
+
+// An entry the user does not trust is text to read. It never goes to xdg-open: under Xfce that
+// hands it to exo-open, which launches every desktop entry it is given. The default application
+// for plain text opens it instead, started by GLib from that application's own entry with the
+// untrusted one as its file; without such an application, or without gio, nothing opens.
+void openEntryAsText(const QByteArray &path)
+{
+    const QByteArray editor = defaultApplicationEntry("text/plain");
+    const QByteArray gio = Shell::findProgram("gio");
+    if (!editor.isEmpty() && !gio.isEmpty())
+        Shell::startDetached(gio, { "gio", "launch", editor, asAbsolutePath(path) });
 }
 
 // Whether target begins with a URI scheme: a letter, then at least one more letter, digit, '+',
@@ -285,6 +425,17 @@ bool hasUriScheme(const QByteArray &target)
             return false;
     }
     return true;
+}
+
+// Debian's sensible-browser finds a browser only through $BROWSER, or (x-www-browser having been
+// tried already) through gnome-www-browser in a GNOME session; anywhere else it says "Couldn't
+// find a suitable web browser!" and opens nothing, while xdg-open reaches the desktop's default
+// browser.
+bool sensibleBrowserWorks()
+{
+    return !qEnvironmentVariableIsEmpty("BROWSER")
+        || (!qEnvironmentVariableIsEmpty("GNOME_DESKTOP_SESSION_ID")
+            && !Shell::findProgram("gnome-www-browser").isEmpty());
 }
 
 } // namespace
@@ -316,10 +467,10 @@ void openInBrowser(const QByteArray &address)
         return;
     for (const char *browser : { "x-www-browser", "sensible-browser", "xdg-open" }) {
         const QByteArray program = findProgram(browser);
-        if (!program.isEmpty()) {
-            startDetached(program, { browser, address });
-            return;
-        }
+        if (program.isEmpty() || (browser == "sensible-browser"sv && !sensibleBrowserWorks()))
+            continue;
+        startDetached(program, { browser, address });
+        return;
     }
 }
 
@@ -327,8 +478,15 @@ void openDefault(const QByteArray &target)
 {
     if (!isPassable(target))
         return;
-    if (launchDesktopEntry(target))
-        return;
+    if (isDesktopEntry(target)) {
+        if (!isTrustedEntry(target)) {
+            openEntryAsText(target);
+            return;
+        }
+        // Without GLib's launcher a trusted entry goes on as any other file.
+        if (launchTrustedEntry(target))
+            return;
+    }
     // A name with a slash is a path (relative ones from our current folder); a bare name is
     // looked up on PATH as exec would.
     const QByteArray program = target.contains('/')

@@ -13,8 +13,9 @@
 #include <csignal>
 
 // The built program under Xfce's opener: there xdg-open hands what it is given to exo-open,
-// which shows an error box of its own for anything that is neither a file nor a URI. A run of
-// targets that name nothing must show no window but the program's own.
+// which shows an error box of its own for anything that is neither a file nor a URI, and which
+// launches every desktop entry it is given. A run of targets that name nothing must show no
+// window but the program's own, and a desktop entry the user does not trust must not run.
 class TestXfceBlackBox : public QObject
 {
     Q_OBJECT
@@ -110,7 +111,95 @@ private slots:
         QVERIFY(QFile::copy(built, m_program));
     }
 
-    void cleanup() { endMarkedProcesses(); }
+    void cleanup()
+    {
+        endMarkedProcesses();
+        m_log.clear();
+        QDir(m_dir.filePath(QStringLiteral("records"))).removeRecursively();
+    }
+
+    // A downloaded desktop entry (no execute bit, outside the menus' folders) whose command would
+    // record "untrusted-ran", and a text editor that records the file it opens, made the default
+    // for plain text in the user's own folders. Answers the environment they are found in.
+    QProcessEnvironment untrustedEntrySetUp(QByteArray &entry)
+    {
+        QDir folder(m_dir.path());
+        for (const char *path : { "xdg/data/applications", "xdg/config", "downloads", "records" })
+            if (!folder.mkpath(QLatin1String(path)))
+                qFatal("cannot create %s", path);
+        const QByteArray recorder = qgetenv("TEMPOLY_ARGV_RECORDER");
+        if (recorder.isEmpty())
+            qFatal("TEMPOLY_ARGV_RECORDER names no program");
+        const auto write = [this](const char *path, const QByteArray &bytes) {
+            QFile file(m_dir.filePath(QLatin1String(path)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                qFatal("cannot write %s", path);
+        };
+        write("xdg/data/applications/tempoly-test-editor.desktop",
+            "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + recorder + " %f\n");
+        write("xdg/config/mimeapps.list",
+            "[Default Applications]\ntext/plain=tempoly-test-editor.desktop\n");
+        write("downloads/untrusted.desktop",
+            "[Desktop Entry]\nType=Application\nName=Untrusted\nExec=" + recorder
+                + " untrusted-ran\n");
+        entry = QFile::encodeName(m_dir.filePath(QStringLiteral("downloads/untrusted.desktop")));
+        QProcessEnvironment env = xfceEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("xdg/data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("xdg/config")));
+        env.insert(QStringLiteral("TEMPOLY_STUB_LOG"), m_dir.filePath(QStringLiteral("records")));
+        return env;
+    }
+
+    // What the argument recorder wrote, one record a start: its arguments, NUL-separated.
+    QList<QByteArray> records() const
+    {
+        QList<QByteArray> list;
+        const QDir folder(m_dir.filePath(QStringLiteral("records")));
+        for (const QString &name :
+            folder.entryList({ QStringLiteral("[0-9]*[0-9]") }, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                list.append(file.readAll());
+        }
+        return list;
+    }
+
+    // What the program must never do, done by the opener: it runs an entry it is given, trusted
+    // or not.
+    void theOpenerRunsAnUntrustedEntry()
+    {
+        QByteArray entry;
+        const QProcessEnvironment env = untrustedEntrySetUp(entry);
+        QProcess xdgOpen;
+        xdgOpen.setProcessEnvironment(env);
+        xdgOpen.start(QStringLiteral("xdg-open"), { QFile::decodeName(entry) });
+        QVERIFY(xdgOpen.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            records(), QList<QByteArray> { QByteArray("elf\0untrusted-ran\0", 18) }, 30'000);
+        xdgOpen.waitForFinished();
+    }
+
+    void untrustedEntriesOpenInTheTextEditor()
+    {
+        QByteArray entry;
+        const QProcessEnvironment env = untrustedEntrySetUp(entry);
+        const QString stub = m_log.stub(QStringLiteral("reached"));
+        const QString taskPath = m_dir.filePath(QStringLiteral("untrusted entry.lst"));
+        QFile task(taskPath);
+        QVERIFY(task.open(QIODevice::WriteOnly));
+        task.write("0\r\n" + entry + "\r\n0\r\n" + QFile::encodeName(stub) + "\r\n");
+        task.close();
+
+        QProcess tempoly;
+        tempoly.setProcessEnvironment(env);
+        tempoly.start(m_program, { taskPath });
+        QVERIFY(tempoly.waitForStarted());
+        QVERIFY(tempoly.waitForFinished(30'000));
+        QCOMPARE(tempoly.exitCode(), 0);
+        QTRY_COMPARE(m_log.names(), QStringList { QStringLiteral("reached") });
+        QTRY_VERIFY_WITH_TIMEOUT(markedProcesses().isEmpty(), 30'000);
+        QCOMPARE(records(), QList<QByteArray> { "elf" + QByteArray(1, '\0') + entry + '\0' });
+    }
 
     // What the program must never bring about, seen by the same look: the opener's box for a
     // name of nothing.

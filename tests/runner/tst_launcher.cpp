@@ -132,6 +132,8 @@ class TestLauncher : public QObject
     QString m_log;
     QByteArray m_stubs; // every stub: the three browsers, xdg-open, the program
     QByteArray m_sensibleOnly; // sensible-browser and xdg-open
+    QByteArray m_sensibleAlone;
+    QByteArray m_gnomeBrowser; // gnome-www-browser
     QByteArray m_xdgOnly;
     QByteArray m_decoys; // an x-www-browser that cannot run, a folder named sensible-browser
     QByteArray m_empty;
@@ -142,6 +144,10 @@ class TestLauncher : public QObject
     QByteArray m_home;
     QByteArray m_dataHome; // XDG_DATA_HOME
     QByteArray m_dataDir; // the second folder of XDG_DATA_DIRS
+    QByteArray m_configHome; // XDG_CONFIG_HOME
+    QByteArray m_configDir; // XDG_CONFIG_DIRS
+    QByteArray m_savedConfigHome, m_savedConfigDirs;
+    QByteArray m_untrusted; // a desktop entry that the user does not trust
     QByteArray m_gioFolder; // where gio is, or empty
     int m_descriptorsAtStart = 0;
 
@@ -210,6 +216,12 @@ private slots:
             recorder("sensible-browser"), executable);
         writeFile(
             QFile::decodeName(m_sensibleOnly + "/xdg-open"), recorder("xdg-open"), executable);
+        m_sensibleAlone = dir("sensible-alone");
+        writeFile(QFile::decodeName(m_sensibleAlone + "/sensible-browser"),
+            recorder("sensible-browser"), executable);
+        m_gnomeBrowser = dir("gnome-browser");
+        writeFile(QFile::decodeName(m_gnomeBrowser + "/gnome-www-browser"),
+            recorder("gnome-www-browser"), executable);
         m_xdgOnly = dir("xdg-only");
         writeFile(QFile::decodeName(m_xdgOnly + "/xdg-open"), recorder("xdg-open"), executable);
         m_decoys = dir("decoys");
@@ -263,15 +275,47 @@ private slots:
         qputenv("XDG_DATA_DIRS", ".:" + m_dataDir);
         writeFile(QStringLiteral("app stub"), recorder("app"), executable);
         writeFile(QStringLiteral("trusted.desktop"), desktopEntry(), executable);
+
+        // Text editors as the menus list them, each a stub recording its name and its file: "a"
+        // and "vendor-c" in a system folder, "b" in the user's. The default for plain text is a.
+        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        m_savedConfigDirs = qgetenv("XDG_CONFIG_DIRS");
+        m_configHome = dir("config/home");
+        m_configDir = dir("config/system");
+        qputenv("XDG_CONFIG_HOME", m_configHome);
+        qputenv("XDG_CONFIG_DIRS", m_configDir);
+        dir("data/system/applications/vendor");
+        dir("data/home/applications");
+        const std::pair<const char *, QByteArray> editors[]
+            = { { "a", m_dataDir + "/applications/a.desktop" },
+                  { "b", m_dataHome + "/applications/b.desktop" },
+                  { "c", m_dataDir + "/applications/vendor/c.desktop" } };
+        for (const auto &[name, entry] : editors) {
+            const QByteArray stub = m_work + "/text " + name;
+            writeFile(QFile::decodeName(stub), recorder(name), executable);
+            writeFile(QFile::decodeName(entry),
+                "[Desktop Entry]\nType=Application\nName=Text\nExec=\"" + stub + "\" %f\n", plain);
+        }
+        writeDefaultEditor();
+        m_untrusted = m_work + "/untrusted.desktop";
+        writeFile(QFile::decodeName(m_untrusted), desktopEntry(), plain);
         const QString gio = QStandardPaths::findExecutable(
             QStringLiteral("gio"), QFile::decodeName(m_savedPath).split(QLatin1Char(':')));
         if (!gio.isEmpty())
             m_gioFolder = QFile::encodeName(QFileInfo(gio).path());
     }
 
+    void writeDefaultEditor()
+    {
+        writeFile(QFile::decodeName(m_configHome + "/mimeapps.list"),
+            "[Default Applications]\ntext/plain=a.desktop\n", plain);
+    }
+
     void init()
     {
         qputenv("PATH", m_stubs);
+        for (const char *name : { "BROWSER", "GNOME_DESKTOP_SESSION_ID", "XDG_CURRENT_DESKTOP" })
+            qunsetenv(name);
         QDir log(m_log);
         for (const QString &name : log.entryList(QDir::Files))
             log.remove(name);
@@ -284,6 +328,8 @@ private slots:
         qputenv("HOME", m_savedHome);
         qputenv("XDG_DATA_HOME", m_savedDataHome);
         qputenv("XDG_DATA_DIRS", m_savedDataDirs);
+        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
+        qputenv("XDG_CONFIG_DIRS", m_savedConfigDirs);
         // The legacy-named file would outlive the folder's own removal.
         emptyFolder(QFile::encodeName(m_dir.path()));
     }
@@ -310,26 +356,50 @@ private slots:
         QVERIFY(!QFile::exists(QFile::decodeName(m_marker)));
     }
 
+    // sensible-browser finds a browser only through $BROWSER or, in a GNOME session,
+    // gnome-www-browser; where it cannot, the desktop's default browser is reached through
+    // xdg-open.
     void browserIsTheFirstFound_data()
     {
         QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<Bytes>("environment"); // NAME=value
         QTest::addColumn<QByteArray>("program");
-        QTest::newRow("all three") << m_stubs << QByteArray("x-www-browser");
+        const Bytes none;
+        const Bytes browser { "BROWSER=firefox" };
+        const Bytes gnome { "GNOME_DESKTOP_SESSION_ID=this-is-deprecated" };
+        QTest::newRow("all three") << m_stubs << none << QByteArray("x-www-browser");
+        QTest::newRow("x-www-browser comes first, BROWSER set or not")
+            << m_stubs << browser << QByteArray("x-www-browser");
         QTest::newRow("x-www-browser in a later folder still comes first")
-            << m_sensibleOnly + ':' + m_stubs << QByteArray("x-www-browser");
-        QTest::newRow("sensible-browser and xdg-open")
-            << m_sensibleOnly << QByteArray("sensible-browser");
-        QTest::newRow("only xdg-open") << m_xdgOnly << QByteArray("xdg-open");
+            << m_sensibleOnly + ':' + m_stubs << browser << QByteArray("x-www-browser");
+        QTest::newRow("sensible-browser with BROWSER set")
+            << m_sensibleOnly << browser << QByteArray("sensible-browser");
+        QTest::newRow("sensible-browser without BROWSER: xdg-open")
+            << m_sensibleOnly << none << QByteArray("xdg-open");
+        QTest::newRow("sensible-browser with BROWSER empty: xdg-open")
+            << m_sensibleOnly << Bytes { "BROWSER=" } << QByteArray("xdg-open");
+        QTest::newRow("sensible-browser with gnome-www-browser in a GNOME session")
+            << m_gnomeBrowser + ':' + m_sensibleOnly << gnome << QByteArray("sensible-browser");
+        QTest::newRow("gnome-www-browser outside a GNOME session: xdg-open")
+            << m_gnomeBrowser + ':' + m_sensibleOnly << none << QByteArray("xdg-open");
+        QTest::newRow("a GNOME session without gnome-www-browser: xdg-open")
+            << m_sensibleOnly << gnome << QByteArray("xdg-open");
+        QTest::newRow("only xdg-open") << m_xdgOnly << browser << QByteArray("xdg-open");
         QTest::newRow("a file that cannot run and a folder are passed over")
-            << m_decoys + ':' + m_xdgOnly << QByteArray("xdg-open");
+            << m_decoys + ':' + m_xdgOnly << browser << QByteArray("xdg-open");
         QTest::newRow("an empty entry is the current folder")
-            << ':' + m_xdgOnly << QByteArray("sensible-browser");
+            << ':' + m_xdgOnly << browser << QByteArray("sensible-browser");
     }
 
     void browserIsTheFirstFound()
     {
         QFETCH(QByteArray, path);
+        QFETCH(Bytes, environment);
         QFETCH(QByteArray, program);
+        for (const QByteArray &setting : std::as_const(environment)) {
+            const qsizetype equals = setting.indexOf('=');
+            qputenv(setting.first(equals).constData(), setting.sliced(equals + 1));
+        }
         PathOverride pathOverride(path);
         Bytes recorded;
         LAUNCH_ONE("Http://example.com/", recorded);
@@ -507,7 +577,7 @@ private slots:
         QTest::addColumn<QByteArray>("entry"); // where the entry is written
         QTest::addColumn<QByteArray>("target"); // what is launched: the entry, or a way to it
         QTest::addColumn<bool>("executeBit");
-        QTest::addColumn<bool>("starts"); // its application; otherwise the opener opens it
+        QTest::addColumn<bool>("starts"); // its application; otherwise the text editor opens it
         QTest::addColumn<bool>("unsetDataHome"); // XDG_DATA_HOME unset: ~/.local/share it is
         const QByteArray mine = m_dataHome + "/applications/entry.desktop";
         const QByteArray elsewhere = m_work + "/entry.desktop";
@@ -579,9 +649,99 @@ private slots:
         QTRY_VERIFY(isReaped(started.first()));
         if (starts)
             QCOMPARE(recorded, Bytes({ "app", "one argument", "two" }));
-        else
+        else // GLib hands over the path with ".." taken out.
             QCOMPARE(recorded,
-                Bytes({ "xdg-open", target.startsWith('/') ? target : m_work + '/' + target }));
+                Bytes({ "a", QFile::encodeName(QDir::cleanPath(QFile::decodeName(target))) }));
+    }
+
+    // An entry the user does not trust opens in the default application for plain text, found
+    // as the desktop finds it; never through an opener that would read it as an entry.
+    void untrustedEntriesOpenInTheTextEditor_data()
+    {
+        QTest::addColumn<Bytes>("files"); // path, then content, for each list
+        QTest::addColumn<QByteArray>("desktop"); // XDG_CURRENT_DESKTOP
+        QTest::addColumn<QByteArray>("editor"); // the stub that opens the entry; empty: none
+        const QByteArray user = m_configHome + "/mimeapps.list";
+        const QByteArray system = m_configDir + "/mimeapps.list";
+        const QByteArray userData = m_dataHome + "/applications/mimeapps.list";
+        const QByteArray systemData = m_dataDir + "/applications/mimeapps.list";
+        const QByteArray cache = m_dataDir + "/applications/mimeinfo.cache";
+        const QByteArray defaults = "[Default Applications]\ntext/plain=";
+        const QByteArray added = "[Added Associations]\ntext/plain=";
+        QTest::newRow("the user's default")
+            << Bytes { user, defaults + "b.desktop\n" } << QByteArray() << QByteArray("b");
+        QTest::newRow("the first default that is installed")
+            << Bytes { user, defaults + "missing.desktop;b.desktop;\n" } << QByteArray()
+            << QByteArray("b");
+        QTest::newRow("blanks and CR LF around the names") << Bytes { user,
+            "[Default Applications]\r\n text/plain = missing.desktop ; b.desktop \r\n" }
+                                                           << QByteArray() << QByteArray("b");
+        QTest::newRow("the current desktop's list before the common one") << Bytes { user,
+            defaults + "b.desktop\n", m_configHome + "/xfce-mimeapps.list",
+            defaults + "a.desktop\n" } << QByteArray("X-Other:XFCE") << QByteArray("a");
+        QTest::newRow("another desktop's list is passed over") << Bytes { user,
+            defaults + "b.desktop\n", m_configHome + "/gnome-mimeapps.list",
+            defaults + "a.desktop\n" } << QByteArray("XFCE") << QByteArray("b");
+        QTest::newRow("the user's list before the system's")
+            << Bytes { user, defaults + "b.desktop\n", system, defaults + "a.desktop\n" }
+            << QByteArray() << QByteArray("b");
+        QTest::newRow("a system default, in a vendor folder")
+            << Bytes { system, defaults + "vendor-c.desktop\n" } << QByteArray() << QByteArray("c");
+        QTest::newRow("the configuration's list before the applications folders'")
+            << Bytes { userData, defaults + "a.desktop\n", system, defaults + "b.desktop\n" }
+            << QByteArray() << QByteArray("b");
+        QTest::newRow("a default in the user's applications folder")
+            << Bytes { userData, defaults + "b.desktop\n" } << QByteArray() << QByteArray("b");
+        QTest::newRow("any default before an added association")
+            << Bytes { user, added + "a.desktop\n", systemData, defaults + "b.desktop\n" }
+            << QByteArray() << QByteArray("b");
+        QTest::newRow("an added association without a default")
+            << Bytes { user, added + "b.desktop\n" } << QByteArray() << QByteArray("b");
+        QTest::newRow("the cache when no list names one")
+            << Bytes { cache, "[MIME Cache]\ntext/html=a.desktop;\ntext/plain=b.desktop;\n" }
+            << QByteArray() << QByteArray("b");
+        QTest::newRow("an association removed from the cache")
+            << Bytes { cache, "[MIME Cache]\ntext/plain=b.desktop;a.desktop;\n", user,
+                   "[Removed Associations]\ntext/plain=b.desktop\n" }
+            << QByteArray() << QByteArray("a");
+        QTest::newRow("no list") << Bytes {} << QByteArray() << QByteArray();
+        QTest::newRow("a default for another type") << Bytes { user,
+            "[Default Applications]\ntext/html=b.desktop\ntext/plainer=b.desktop\n" }
+                                                    << QByteArray() << QByteArray();
+        QTest::newRow("the type in another group")
+            << Bytes { user, "[Other]\ntext/plain=b.desktop\n" } << QByteArray() << QByteArray();
+        QTest::newRow("a default that is not installed")
+            << Bytes { user, defaults + "missing.desktop\n" } << QByteArray() << QByteArray();
+        QTest::newRow("a default named by the entry's own path")
+            << Bytes { user, defaults + m_untrusted + "\n" } << QByteArray() << QByteArray();
+    }
+
+    void untrustedEntriesOpenInTheTextEditor()
+    {
+        QFETCH(Bytes, files);
+        QFETCH(QByteArray, desktop);
+        QFETCH(QByteArray, editor);
+        if (m_gioFolder.isEmpty())
+            QSKIP("gio (libglib2.0-bin) is not installed");
+        QFile::remove(QFile::decodeName(m_configHome + "/mimeapps.list"));
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < files.size(); i += 2)
+                QFile::remove(QFile::decodeName(files.at(i)));
+            writeDefaultEditor();
+        });
+        for (qsizetype i = 0; i + 1 < files.size(); i += 2)
+            writeFile(QFile::decodeName(files.at(i)), files.at(i + 1), plain);
+        if (!desktop.isEmpty())
+            qputenv("XDG_CURRENT_DESKTOP", desktop);
+        PathOverride pathOverride(m_stubs + ':' + m_gioFolder);
+        const QList<pid_t> started = launch(m_untrusted);
+        if (editor.isEmpty()) {
+            QCOMPARE(started, QList<pid_t>());
+            return;
+        }
+        QCOMPARE(started.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, 20'000);
+        QCOMPARE(record(records().constFirst().toInt()), Bytes({ editor, m_untrusted }));
     }
 
     void aNameOfAnEntryOnlyIsNothing() { QCOMPARE(launch("missing.desktop"), QList<pid_t>()); }
@@ -730,6 +890,9 @@ private slots:
         QTest::newRow("no xdg-open") << m_empty << QByteArray("mailto:someone@example.com");
         QTest::newRow("no xdg-open for a document") << m_decoys << QByteArray("notes.txt");
         QTest::newRow("no browser") << m_decoys << QByteArray("http://example.com/");
+        QTest::newRow("a sensible-browser that finds no browser, and no xdg-open")
+            << m_sensibleAlone << QByteArray("http://example.com/");
+        QTest::newRow("an untrusted desktop entry without gio") << m_stubs << m_untrusted;
     }
 
     void nothingIsLaunched()
