@@ -33,7 +33,8 @@ void openInBrowser(const QByteArray &address);
 //   folders, links) goes to xdg-open as an absolute path, so that it is never read as an option
 //   or a URL;
 // - a target that begins with a URI scheme (a letter, one or more letters, digits, '+', '-' or
-//   '.', then ':', so never a drive letter) goes to xdg-open as it is;
+//   '.', then ':', so never a drive letter) goes to xdg-open as it is, but for a "file:" URI of
+//   a local desktop entry, which follows the rules of the entry's path;
 // - anything else, a name of nothing, starts nothing: some openers (Xfce's) would show an error
 //   box for it. Without xdg-open nothing happens.
 void openDefault(const QByteArray &target);

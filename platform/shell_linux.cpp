@@ -385,8 +385,32 @@ QByteArray defaultApplicationEntry(QByteArrayView mimeType)
 
 bool isDesktopEntry(const QByteArray &path)
 {
+    // The desktop's MIME rules know an entry by its name without regard to case, so an opener
+    // would launch "x.DESKTOP" as well.
     struct stat st;
-    return path.endsWith(".desktop") && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return path.toLower().endsWith(".desktop") && ::stat(path.constData(), &st) == 0
+        && S_ISREG(st.st_mode);
+}
+
+// The local path of a "file:" URI (no host, or "localhost"), its escapes undone, or nothing for
+// any other target.
+QByteArray localFilePath(const QByteArray &uri)
+{
+    if (!uri.toLower().startsWith("file:"))
+        return {};
+    QByteArray rest = uri.mid(5);
+    if (rest.startsWith("//")) {
+        const qsizetype slash = rest.indexOf('/', 2);
+        if (slash < 0)
+            return {};
+        const QByteArray host = rest.mid(2, slash - 2).toLower();
+        if (!host.isEmpty() && host != "localhost")
+            return {};
+        rest = rest.mid(slash);
+    }
+    if (!rest.startsWith('/'))
+        return {};
+    return QByteArray::fromPercentEncoding(rest);
 }
 
 // A desktop entry is the shortcut of this desktop: a trusted one starts the application it
@@ -507,6 +531,10 @@ void openDefault(const QByteArray &target)
     struct stat st;
     if (::lstat(target.constData(), &st) == 0)
         openWithXdgOpen(asAbsolutePath(target));
+    else if (const QByteArray path = localFilePath(target); isDesktopEntry(path))
+        // An entry is never handed to the opener as a URI either: it follows the rules of its
+        // path, trusted or not.
+        openDefault(path);
     else if (hasUriScheme(target))
         openWithXdgOpen(target);
 }

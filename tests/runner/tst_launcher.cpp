@@ -607,6 +607,13 @@ private slots:
             << elsewhere << m_dataHome + "/applications/link.desktop" << false << false << false;
         QTest::newRow("a link elsewhere to an entry in the applications folder")
             << mine << m_work + "/link.desktop" << false << true << false;
+        QTest::newRow("as a file: URI, without the execute bit")
+            << elsewhere << "file://" + elsewhere << false << false << false;
+        QTest::newRow("as a file://localhost URI with escapes, with the execute bit")
+            << elsewhere << "file://localhost" + m_work + "/%65ntry.desktop" << true
+            << true << false;
+        QTest::newRow("named in capitals, without the execute bit")
+            << m_work + "/ENTRY.DESKTOP" << m_work + "/ENTRY.DESKTOP" << false << false << false;
         QTest::newRow("in ~/.local/share/applications, XDG_DATA_HOME unset")
             << m_home + "/.local/share/applications/entry.desktop"
             << m_home + "/.local/share/applications/entry.desktop" << false << true << true;
@@ -649,6 +656,8 @@ private slots:
         QTRY_VERIFY(isReaped(started.first()));
         if (starts)
             QCOMPARE(recorded, Bytes({ "app", "one argument", "two" }));
+        else if (target.startsWith("file:"))
+            QCOMPARE(recorded, Bytes({ "a", entry }));
         else // GLib hands over the path with ".." taken out.
             QCOMPARE(recorded,
                 Bytes({ "a", QFile::encodeName(QDir::cleanPath(QFile::decodeName(target))) }));
