@@ -610,8 +610,8 @@ private slots:
         QTest::newRow("as a file: URI, without the execute bit")
             << elsewhere << "file://" + elsewhere << false << false << false;
         QTest::newRow("as a file://localhost URI with escapes, with the execute bit")
-            << elsewhere << "file://localhost" + m_work + "/%65ntry.desktop" << true
-            << true << false;
+            << elsewhere << "file://localhost" + m_work + "/%65ntry.desktop" << true << true
+            << false;
         QTest::newRow("named in capitals, without the execute bit")
             << m_work + "/ENTRY.DESKTOP" << m_work + "/ENTRY.DESKTOP" << false << false << false;
         QTest::newRow("in ~/.local/share/applications, XDG_DATA_HOME unset")
