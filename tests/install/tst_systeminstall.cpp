@@ -272,7 +272,7 @@ void TestSystemInstall::freshUserEditorMakesItsTaskFolder()
     // Nothing else below the home: no desktop entry, no MIME package, no mimeapps.list.
     const QStringList written = namesBelow(m_home);
     QCOMPARE(written.filter(QStringLiteral(".local/share/")),
-        QStringList { QStringLiteral(".local/share/tempoly/") });
+        QStringList({ QStringLiteral(".local/share/"), QStringLiteral(".local/share/tempoly/") }));
     QVERIFY2(written.filter(QStringLiteral("mimeapps.list")).isEmpty(),
         qPrintable(written.join(QLatin1Char(' '))));
     QVERIFY2(!QFileInfo::exists(m_home + QStringLiteral("/.config/tempoly")),
