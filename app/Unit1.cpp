@@ -244,6 +244,9 @@ void TForm1::NoParam()
         CheckBox3->setChecked(false);
     }
 
+    // A user's own task folder is there from the editor's first start: the listing finds no task
+    // in it yet, and the add-task dialog opens in it.
+    m_services.taskFolder->makeFolder();
     const TaskList tasks = m_services.taskFolder->ListTasks();
     if (tasks.outcome == ListOutcome::NoFileFound) {
         setMemoText(noTasksText);

@@ -18,6 +18,18 @@
 
 namespace {
 
+// Where the tasks and the settings file live, for --help. The folders' bytes as they are: a name
+// may be in any encoding.
+QByteArray folderLines()
+{
+    const TaskFolder folder = chooseTaskFolder(folderLayout);
+    if (folder.settingsPath() == folder.path())
+        return "The tasks and the settings file Tempoly.ini live in the program's folder:\n  "
+            + folder.path() + '\n';
+    return "The tasks live in:\n  " + folder.path()
+        + "\nThe settings file Tempoly.ini lives in:\n  " + folder.settingsPath() + '\n';
+}
+
 // "--help" and "--version" as the only argument answer on standard output, before any window
 // system is reached; any other argument, "./--help" included, is a task file. Answers whether
 // it answered.
@@ -29,7 +41,6 @@ bool answerOnTerminal(int argc, char *argv[])
     if (std::strcmp(argv[1], "--version") == 0) {
         text = "Tempoly " TEMPOLY_VERSION "\n";
     } else if (std::strcmp(argv[1], "--help") == 0) {
-        // The folder's bytes as they are: the name may be in any encoding.
         text = "Tempoly starts a series of programs, documents and web pages one after another,\n"
                "each after a delay of its own.\n"
                "\n"
@@ -40,10 +51,8 @@ bool answerOnTerminal(int argc, char *argv[])
                "ends after its last item. A task file called --help or --version is given as\n"
                "./--help or ./--version.\n"
                "\n"
-               "The tasks and the settings file Tempoly.ini live in the program's folder:\n  "
-            + FileSystem::programFolder()
+            + folderLines()
             + "\n"
-              "\n"
               "  --help     show this text\n"
               "  --version  show the program's name and version\n";
     } else {

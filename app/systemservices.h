@@ -9,11 +9,20 @@
 #include "storage/filetype.h"
 #include "storage/taskfolder.h"
 
-// What the window uses of the outside world, for real: the folder beside the executable, which
-// holds the tasks and the settings, the boxes and the save dialog, the launcher, the desktop's
+// Where this build keeps the user's tasks and settings: beside the program for the install of a
+// user's own (and the build tree), in the user's own data and config folders for a program that
+// is installed for every user.
+#ifdef TEMPOLY_SYSTEM_INSTALL
+inline constexpr FolderLayout folderLayout = FolderLayout::UserFolders;
+#else
+inline constexpr FolderLayout folderLayout = FolderLayout::BesideProgram;
+#endif
+
+// What the window uses of the outside world, for real: the folders of the tasks and the
+// settings, the boxes and the save dialog, the launcher, the desktop's
 // opener for the About links, two system timers, the file-type registration and the display
 // platform's frames. The program is put together here, so this is the one place that finds the
-// program's folder.
+// task folder.
 class SystemServices
 {
 public:
@@ -25,7 +34,12 @@ public:
         m_services.openLink = [](const QByteArray &link) { Shell::openDefault(link); };
         m_services.timer1 = &m_timer1;
         m_services.timer2 = &m_timer2;
-        m_services.registerFileType = &RegisterFileType;
+        // A system-wide install brings the association along with the program, for every user:
+        // an entry of the user's own would outlive the package and shadow its files.
+        if constexpr (folderLayout == FolderLayout::UserFolders)
+            m_services.registerFileType = [] {};
+        else
+            m_services.registerFileType = &RegisterFileType;
         m_services.windowsGetFrames = &platformFramesWindows;
     }
     SystemServices(const SystemServices &) = delete;
@@ -35,7 +49,7 @@ public:
     const TaskFolder &taskFolder() const { return m_taskFolder; }
 
 private:
-    const TaskFolder m_taskFolder { FileSystem::programFolder() };
+    const TaskFolder m_taskFolder = chooseTaskFolder(folderLayout);
     QtDialogs m_dialogs;
     ShellLauncher m_launcher;
     SystemTimer m_timer1;

@@ -77,6 +77,24 @@ int createNewFile(const QByteArray &path)
     return 0;
 }
 
+int makeFolders(const QByteArray &path)
+{
+    if (path.isEmpty() || path.contains('\0'))
+        return ENOENT;
+    // Each '/' after the first character ends a folder that must be there before the next.
+    for (qsizetype end = path.indexOf('/', 1);; end = path.indexOf('/', end + 1)) {
+        const QByteArray folder = end < 0 ? path : path.left(end);
+        if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+        if (end < 0 || end == path.size() - 1)
+            break;
+    }
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 int removeFile(const QByteArray &path)
 {
     return ::unlink(path.constData()) == 0 ? 0 : errno;

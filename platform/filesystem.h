@@ -27,6 +27,10 @@ std::optional<QByteArrayList> listFolder(const QByteArray &folder);
 // system's error number of another failure.
 [[nodiscard]] int createNewFile(const QByteArray &path);
 
+// Creates the folder and every missing folder above it, each with the user's default permissions
+// (the umask applies). Answers 0 when the folder exists afterwards, or the system's error number.
+[[nodiscard]] int makeFolders(const QByteArray &path);
+
 // Removes the file. Answers 0, ENOENT when there is nothing of that name, or the system's error
 // number of another failure.
 [[nodiscard]] int removeFile(const QByteArray &path);

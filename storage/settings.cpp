@@ -1,6 +1,7 @@
 #include "storage/settings.h"
 
 #include "platform/error.h"
+#include "platform/filesystem.h"
 #include "platform/profile.h"
 #include "storage/delay.h"
 #include "storage/taskfolder.h"
@@ -41,7 +42,7 @@ QByteArrayView boolText(bool value)
 
 QByteArray settingsFilePath(const TaskFolder &folder)
 {
-    return folder.path() + "Tempoly.ini";
+    return folder.settingsPath() + "Tempoly.ini";
 }
 
 Settings ReadSettings(const TaskFolder &folder)
@@ -67,6 +68,8 @@ void WriteSettings(
     const TaskFolder &folder, const Settings &settings, const std::optional<QByteArray> &last)
 {
     const QByteArray path = settingsFilePath(folder);
+    // A user's settings folder is made on the first write; when it cannot be, the write says so.
+    (void)FileSystem::makeFolders(folder.settingsPath());
     write(path, "Min", boolText(settings.Min));
     write(path, "Close", boolText(settings.Close));
     write(path, "OnTime", boolText(settings.OnTime));

@@ -6,7 +6,7 @@
 
 class TaskFolder;
 
-// The options kept in "Tempoly.ini" in the task folder (beside the executable), section "Set".
+// The options kept in "Tempoly.ini" in the task folder's settings folder, section "Set".
 struct Settings
 {
     bool Min = true; // minimise when a run starts from the editor

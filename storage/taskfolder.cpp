@@ -1,5 +1,6 @@
 #include "storage/taskfolder.h"
 
+#include "platform/association.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "storage/textcodec.h"
@@ -12,13 +13,47 @@ namespace {
 
 constexpr char taskSuffix[] = ".lst";
 
+QByteArray withTrailingSlash(QByteArray path)
+{
+    if (!path.isEmpty() && !path.endsWith('/'))
+        path += '/';
+    return path;
+}
+
+// An XDG base folder as the environment's bytes give it, or its default below the home folder.
+QByteArray baseFolder(const char *variable, const char *fallback)
+{
+    QByteArray value = qgetenv(variable);
+    if (!value.startsWith('/'))
+        value = Xdg::homeFolder() + '/' + fallback;
+    while (value.size() > 1 && value.endsWith('/'))
+        value.chop(1);
+    return value;
+}
+
 } // namespace
 
 TaskFolder::TaskFolder(QByteArray path)
-    : m_path(std::move(path))
+    : m_path(withTrailingSlash(std::move(path)))
+    , m_settingsPath(m_path)
+{ }
+
+TaskFolder::TaskFolder(QByteArray path, QByteArray settingsPath)
+    : m_path(withTrailingSlash(std::move(path)))
+    , m_settingsPath(withTrailingSlash(std::move(settingsPath)))
+{ }
+
+void TaskFolder::makeFolder() const
 {
-    if (!m_path.isEmpty() && !m_path.endsWith('/'))
-        m_path += '/';
+    (void)FileSystem::makeFolders(m_path);
+}
+
+TaskFolder chooseTaskFolder(FolderLayout layout)
+{
+    if (layout == FolderLayout::BesideProgram)
+        return TaskFolder(FileSystem::programFolder());
+    return TaskFolder(baseFolder("XDG_DATA_HOME", ".local/share") + "/tempoly/",
+        baseFolder("XDG_CONFIG_HOME", ".config") + "/tempoly/");
 }
 
 QByteArray TaskFolder::TaskFilePath(const QByteArray &name) const

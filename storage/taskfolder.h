@@ -28,17 +28,26 @@ struct TaskList
     QByteArrayList names; // by caption without regard to case, then by the exact bytes
 };
 
-// The folder that holds the tasks and the settings file. The program keeps them beside its
-// executable (FileSystem::programFolder), and finds that folder once, where it is put together;
-// everything that reads or writes there is handed this object.
+// The folder that holds the tasks, and the one that holds the settings file. The program finds
+// them once, where it is put together (chooseTaskFolder); everything that reads or writes there
+// is handed this object.
 class TaskFolder
 {
 public:
-    // The folder's path, with or without its trailing '/'.
+    // The tasks and the settings in one folder, named with or without its trailing '/'.
     explicit TaskFolder(QByteArray path);
+    // The tasks in one folder, the settings file in another.
+    TaskFolder(QByteArray path, QByteArray settingsPath);
 
-    // The folder's path with a trailing '/'.
+    // The tasks' folder with a trailing '/'.
     const QByteArray &path() const { return m_path; }
+
+    // The settings file's folder with a trailing '/'.
+    const QByteArray &settingsPath() const { return m_settingsPath; }
+
+    // Makes the tasks' folder when it is missing, as a user's data folder is before the editor's
+    // first start. A failure is not reported here: listing or creating a task then meets it.
+    void makeFolder() const;
 
     // The folder, the task name and ".lst".
     QByteArray TaskFilePath(const QByteArray &name) const;
@@ -59,4 +68,18 @@ public:
 
 private:
     QByteArray m_path;
+    QByteArray m_settingsPath;
 };
+
+// Where a build of the program keeps a user's tasks and settings.
+enum class FolderLayout {
+    // Both beside the executable (FileSystem::programFolder): an install of the user's own.
+    BesideProgram,
+    // The tasks in $XDG_DATA_HOME/tempoly, the settings file in $XDG_CONFIG_HOME/tempoly, each
+    // user's own, for a program installed for every user where none of them can write. A base
+    // folder that is unset, empty or relative is the default below the home folder
+    // (~/.local/share, ~/.config).
+    UserFolders,
+};
+
+TaskFolder chooseTaskFolder(FolderLayout layout);

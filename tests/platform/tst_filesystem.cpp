@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -31,6 +32,30 @@ private slots:
         QCOMPARE(folder, QFile::encodeName(self.canonicalPath()) + '/');
         QCOMPARE(path, folder + QFile::encodeName(self.fileName()));
         QVERIFY(QDir(elsewhere.path()).canonicalPath() != self.canonicalPath());
+    }
+
+    // Folders made by name, missing ones above included; something else in the way is an error.
+    void makeFolders_data()
+    {
+        QTest::addColumn<QByteArray>("path"); // below a folder that holds the file "file"
+        QTest::addColumn<int>("result");
+        QTest::newRow("missing, below missing ones") << QByteArray("a/b/c") << 0;
+        QTest::newRow("trailing slash") << QByteArray("a/b/") << 0;
+        QTest::newRow("there already") << QByteArray("") << 0;
+        QTest::newRow("a file at its place") << QByteArray("file") << ENOTDIR;
+        QTest::newRow("below a file") << QByteArray("file/a") << ENOTDIR;
+    }
+    void makeFolders()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, result);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray base = QFile::encodeName(dir.path()) + '/';
+        QCOMPARE(FileSystem::createNewFile(base + "file"), 0);
+        QCOMPARE(FileSystem::makeFolders(base + path), result);
+        if (result == 0)
+            QVERIFY(QFileInfo(QFile::decodeName(base + path)).isDir());
     }
 
     // Without HOME the user's folders are still the user's: never /.local or /.config.

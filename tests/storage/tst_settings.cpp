@@ -58,6 +58,7 @@ private slots:
     void writesKeysInOrder();
     void withoutTaskLastStays();
     void readsBackWhatItWrote();
+    void settingsInAFolderOfTheirOwn();
     void refusedWrite_data();
     void refusedWrite();
     void lineBreakInValueIsRefused_data();
@@ -200,6 +201,25 @@ void TestSettings::readsBackWhatItWrote()
     QCOMPARE(read.Disp, false);
     QCOMPARE(read.Time, 0);
     QCOMPARE(read.Last, last);
+}
+
+// A user's settings folder apart from the tasks, not there before the first write.
+void TestSettings::settingsInAFolderOfTheirOwn()
+{
+    const QByteArray tasks = testTaskFolder().path();
+    const TaskFolder folder(tasks, tasks + "config/tempoly");
+    QCOMPARE(settingsFilePath(folder), tasks + "config/tempoly/Tempoly.ini");
+    QCOMPARE(ReadSettings(folder).Time, 5);
+    Settings settings;
+    settings.Time = 42;
+    WriteSettings(folder, settings, QByteArray("daily"));
+    QCOMPARE(contents(tasks + "config/tempoly/Tempoly.ini"),
+        QByteArray("[Set]\r\nMin=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=42\r\n"
+                   "Last=daily\r\n"));
+    QVERIFY(!QFile::exists(tasks + "Tempoly.ini"));
+    QCOMPARE(ReadSettings(folder).Time, 42);
+    QCOMPARE(ReadDisp(folder), true);
+    QVERIFY(QDir(QFile::decodeName(tasks + "config")).removeRecursively());
 }
 
 void TestSettings::refusedWrite_data()

@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(ListOutcome)
+Q_DECLARE_METATYPE(FolderLayout)
 
 // The task folder's operations on a temporary folder: the entries it lists and their order,
 // and creating and deleting a task.
@@ -127,6 +130,95 @@ private slots:
     {
         QCOMPARE(errorText([&] { TaskFolder(m_path + "gone/").CreateTask("/x/new.lst"); }),
             QStringLiteral("Invalid filename"));
+    }
+
+    // A user's task folder below folders that are not there yet: made with the user's default
+    // permissions, then listed as an empty folder.
+    void makeFolder()
+    {
+        const mode_t before = ::umask(027);
+        const TaskFolder folder(m_path + "data/tempoly");
+        folder.makeFolder();
+        folder.makeFolder(); // there already
+        ::umask(before);
+        for (const QByteArray sub : { "data", "data/tempoly" }) {
+            struct stat st;
+            QCOMPARE(::stat((m_path + sub).constData(), &st), 0);
+            QVERIFY(S_ISDIR(st.st_mode));
+            QCOMPARE(st.st_mode & 07777, mode_t(0750));
+        }
+        QCOMPARE(folder.ListTasks().outcome, ListOutcome::NoFileFound);
+        QCOMPARE(folder.CreateTask("/elsewhere/first.lst"), QByteArray("first"));
+        QVERIFY(FileSystem::isExistingFile(m_path + "data/tempoly/first.lst"));
+    }
+
+    // Where a build keeps the tasks and the settings, by the environment's bytes: a base folder
+    // that is unset, empty or relative is the default below the home folder.
+    void chooseTaskFolder_data()
+    {
+        QTest::addColumn<FolderLayout>("layout");
+        QTest::addColumn<QByteArray>("dataHome"); // "<unset>" unsets it
+        QTest::addColumn<QByteArray>("configHome");
+        QTest::addColumn<QByteArray>("tasks"); // "<program>": the executable's folder
+        QTest::addColumn<QByteArray>("settings");
+        const auto beside = FolderLayout::BesideProgram;
+        const auto user = FolderLayout::UserFolders;
+        const QByteArray unset = "<unset>";
+        const QByteArray program = "<program>";
+        QTest::newRow("default build") << beside << unset << unset << program << program;
+        QTest::newRow("default build, XDG folders set")
+            << beside << QByteArray("/d") << QByteArray("/c") << program << program;
+        QTest::newRow("packaged, XDG folders unset")
+            << user << unset << unset << QByteArray("/home/me/.local/share/tempoly/")
+            << QByteArray("/home/me/.config/tempoly/");
+        QTest::newRow("packaged, XDG folders set")
+            << user << QByteArray("/srv/data") << QByteArray("/srv/conf")
+            << QByteArray("/srv/data/tempoly/") << QByteArray("/srv/conf/tempoly/");
+        QTest::newRow("packaged, only XDG_CONFIG_HOME set")
+            << user << unset << QByteArray("/srv/conf")
+            << QByteArray("/home/me/.local/share/tempoly/") << QByteArray("/srv/conf/tempoly/");
+        QTest::newRow("packaged, trailing slashes")
+            << user << QByteArray("/srv/data//") << QByteArray("/srv/conf/")
+            << QByteArray("/srv/data/tempoly/") << QByteArray("/srv/conf/tempoly/");
+        QTest::newRow("packaged, relative values count as unset")
+            << user << QByteArray("data") << QByteArray("./conf")
+            << QByteArray("/home/me/.local/share/tempoly/")
+            << QByteArray("/home/me/.config/tempoly/");
+        QTest::newRow("packaged, empty values count as unset")
+            << user << QByteArray("") << QByteArray("")
+            << QByteArray("/home/me/.local/share/tempoly/")
+            << QByteArray("/home/me/.config/tempoly/");
+        QTest::newRow("packaged, a name in GB18030")
+            << user << QByteArray("/srv/\xb2\xe2\xca\xd4") << unset
+            << QByteArray("/srv/\xb2\xe2\xca\xd4/tempoly/")
+            << QByteArray("/home/me/.config/tempoly/");
+    }
+    void chooseTaskFolder()
+    {
+        QFETCH(FolderLayout, layout);
+        QFETCH(QByteArray, dataHome);
+        QFETCH(QByteArray, configHome);
+        QFETCH(QByteArray, tasks);
+        QFETCH(QByteArray, settings);
+        const auto set = [](const char *name, const QByteArray &value) {
+            if (value == "<unset>")
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        };
+        const QByteArray before[]
+            = { qgetenv("HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_HOME") };
+        qputenv("HOME", "/home/me");
+        set("XDG_DATA_HOME", dataHome);
+        set("XDG_CONFIG_HOME", configHome);
+        const TaskFolder folder = ::chooseTaskFolder(layout);
+        qputenv("HOME", before[0]);
+        qputenv("XDG_DATA_HOME", before[1]);
+        qputenv("XDG_CONFIG_HOME", before[2]);
+
+        const QByteArray programFolder = FileSystem::programFolder();
+        QCOMPARE(folder.path(), tasks == "<program>" ? programFolder : tasks);
+        QCOMPARE(folder.settingsPath(), settings == "<program>" ? programFolder : settings);
     }
 
     void deleteTask()
