@@ -120,7 +120,8 @@ void TForm1::FormCreate()
 void TForm1::YesParam()
 {
     const QByteArray path = m_arguments.constFirst();
-    if (!FileSystem::isExistingFile(path)) {
+    // Only a regular file is one: a folder, a FIFO, a device or a socket is not.
+    if (!FileSystem::isRegularFile(path)) {
         m_services.dialogs->message(this, Application.Title,
             QStringLiteral("文件\"") + decodeFileName(FileSystem::fileName(path))
                 + QStringLiteral("\"不存在!"));
