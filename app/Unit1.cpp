@@ -135,7 +135,9 @@ void TForm1::YesParam()
 void TForm1::RunIt(const QByteArray &path)
 {
     Timer2.setEnabled(false);
-    m_run->StartRun(path, CountTaskItems(path));
+    // Read once: the count and the items come from the same bytes.
+    const TaskFileBytes file = ReadTaskFile(path);
+    m_run->StartRun(file, CountTaskItems(file));
     Timer1.setEnabled(true);
 }
 
