@@ -120,7 +120,8 @@ void TForm1::FormCreate()
 void TForm1::YesParam()
 {
     const QByteArray path = m_arguments.constFirst();
-    if (!FileSystem::isExistingFile(path)) {
+    // Only a regular file is one: a folder, a FIFO, a device or a socket is not.
+    if (!FileSystem::isRegularFile(path)) {
         m_services.dialogs->message(this, Application.Title,
             QStringLiteral("文件\"") + decodeFileName(FileSystem::fileName(path))
                 + QStringLiteral("\"不存在!"));
@@ -134,7 +135,9 @@ void TForm1::YesParam()
 void TForm1::RunIt(const QByteArray &path)
 {
     Timer2.setEnabled(false);
-    m_run->StartRun(path, CountTaskItems(path));
+    // Read once: the count and the items come from the same bytes.
+    const TaskFileBytes file = ReadTaskFile(path);
+    m_run->StartRun(file, CountTaskItems(file));
     Timer1.setEnabled(true);
 }
 

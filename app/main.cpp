@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/commandline.h"
 #include "app/systemservices.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
@@ -10,8 +11,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QProcessEnvironment>
 #include <QTranslator>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -30,37 +33,39 @@ QByteArray folderLines()
         + "\nThe settings file Tempoly.ini lives in:\n  " + folder.settingsPath() + '\n';
 }
 
-// "--help" and "--version" as the only argument answer on standard output, before any window
-// system is reached; any other argument, "./--help" included, is a task file. Answers whether
-// it answered.
-bool answerOnTerminal(int argc, char *argv[])
+// Writes an answer to the terminal's question on standard output; answers the program's status.
+int answer(const QByteArray &text)
 {
-    if (argc != 2)
-        return false;
-    QByteArray text;
-    if (std::strcmp(argv[1], "--version") == 0) {
-        text = "Tempoly " TEMPOLY_VERSION "\n";
-    } else if (std::strcmp(argv[1], "--help") == 0) {
-        text = "Tempoly starts a series of programs, documents and web pages one after another,\n"
-               "each after a delay of its own.\n"
-               "\n"
-               "Usage: tempoly [TASK-FILE]\n"
-               "\n"
-               "Without an argument it opens the task editor. With the path of a task file\n"
-               "(\"*.lst\": line pairs of a delay in seconds and a target) it runs that task and\n"
-               "ends after its last item. A task file called --help or --version is given as\n"
-               "./--help or ./--version.\n"
-               "\n"
-            + folderLines()
-            + "\n"
-              "  --help     show this text\n"
-              "  --version  show the program's name and version\n";
-    } else {
-        return false;
-    }
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
-    return true;
+    // An answer that could not be written all (a full disk, a closed pipe) is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(
+            stderr, "tempoly: cannot write to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+QByteArray helpText()
+{
+    // The folder's bytes as they are: the name may be in any encoding.
+    return "Tempoly starts a series of programs, documents and web pages one after another,\n"
+           "each after a delay of its own.\n"
+           "\n"
+           "Usage: tempoly [--] [TASK-FILE]\n"
+           "       tempoly -h | --help | --version\n"
+           "\n"
+           "Without an argument it opens the task editor. With the path of a task file\n"
+           "(\"*.lst\": line pairs of a delay in seconds and a target) it runs that task and\n"
+           "ends after its last item; arguments after the task file are ignored. A task file\n"
+           "whose name begins with - is given after --, as in tempoly -- --help, or as\n"
+           "./--help.\n"
+           "\n"
+        + folderLines()
+        + "\n"
+          "  -h, --help  show this text\n"
+          "  --version   show the program's name and version\n"
+          "  --          end the options: the next argument is the task file\n";
 }
 
 // Brings the window to the front: shown, no longer minimised, raised and active.
@@ -76,8 +81,31 @@ void bringToFront(QWidget &window)
 
 int main(int argc, char *argv[])
 {
-    if (answerOnTerminal(argc, argv))
-        return 0;
+    // The terminal's questions are answered before any window system is reached: they need
+    // no display.
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        return answer(helpText());
+    case CommandLine::Action::Version:
+        return answer("Tempoly " TEMPOLY_VERSION "\n");
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "tempoly: %s\nTry 'tempoly --help' for more information.\n",
+            commandLine.error.toLocal8Bit().constData());
+        return 2;
+    case CommandLine::Action::Start:
+        break;
+    }
+    // Without its display Qt aborts with a core dump; the user learns what is missing instead.
+    const QByteArrayList missing = WindowSystem::missingDisplay(
+        QProcessEnvironment::systemEnvironment(), QList<QByteArray>(argv, argv + argc));
+    if (!missing.isEmpty()) {
+        const QByteArray what = missing.size() == 1
+            ? missing[0] + " is not set"
+            : "neither " + missing.join(" nor ") + " is set";
+        std::fprintf(stderr, "tempoly: no display to open a window on: %s\n", what.constData());
+        return 1;
+    }
     // Before Qt chooses the window system: in a Wayland session, X11 where XWayland is there.
     WindowSystem::choosePlatform(argc, argv);
     QApplication app(argc, argv);
@@ -95,11 +123,7 @@ int main(int argc, char *argv[])
         QApplication::installTranslator(&qtTranslator);
 
     const SystemServices system;
-    // The arguments as given, less the ones Qt took for itself: a path is a file name's bytes,
-    // which QApplication::arguments() would decode, losing a name in a legacy code page.
-    QByteArrayList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QByteArray(argv[i]));
+    const QByteArrayList &arguments = commandLine.arguments;
 
     // One editor per task folder: two would each write their own text and options over the
     // other's when they close. A start beside a running editor brings that one to the front

@@ -105,8 +105,11 @@ int writeFileAtomically(const QByteArray &path, const QByteArray &data)
     mode_t mode = 0666;
     struct stat st;
     if (::stat(target.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
+        // A folder is refused as the system refuses to write one, any other kind that is no
+        // regular file (a FIFO, a device, a socket) like a file without rights: renaming the new
+        // file over it would replace it.
+        if (!S_ISREG(st.st_mode))
+            return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
         // A file without any write permission is read-only, even for a user that could
         // override it.
         if ((st.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0)

@@ -10,7 +10,8 @@
 // Replaces the file at path with data so that, whatever happens meanwhile (a crash, a kill, a
 // full disk), the file afterwards is either the old one whole or the new one whole. The new file
 // keeps the old one's permissions; a symbolic link is written through, not replaced. A file
-// without write permission is refused as the system refuses it.
+// without write permission is refused as the system refuses it, and so is an entry that is no
+// regular file (EACCES; EISDIR for a folder).
 [[nodiscard]] int writeFileAtomically(const QByteArray &path, const QByteArray &data);
 
 // Reads the whole file into data; a folder is refused (EISDIR).

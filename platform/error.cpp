@@ -34,6 +34,8 @@ QString fileErrorText(int err, const QByteArray &path)
     case EISDIR:
     case ETXTBSY:
         return QStringLiteral("File access denied");
+    case ENOMEM:
+        return QStringLiteral("Out of memory");
     default:
         return QStringLiteral("I/O error %1").arg(err);
     }

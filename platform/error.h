@@ -20,6 +20,6 @@ public:
 };
 
 // The run time's text for a file operation on path that failed with the system error number err:
-// "File not found" (no such file), "Invalid filename" (no such folder), "File access denied"
-// or "I/O error %d".
+// "File not found" (no such file), "Invalid filename" (no such folder), "File access denied",
+// "Out of memory" or "I/O error %d".
 QString fileErrorText(int err, const QByteArray &path);

@@ -1,12 +1,54 @@
 #include "platform/filesystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The most memory one allocation could ever get here: the machine's memory and swap. By default
+// the kernel refuses a bigger one outright; where it overcommits, reading that much would fill
+// the memory before anything failed.
+quint64 memoryAndSwap()
+{
+    struct sysinfo info;
+    if (::sysinfo(&info) != 0)
+        return std::numeric_limits<quint64>::max();
+    return (quint64(info.totalram) + quint64(info.totalswap)) * info.mem_unit;
+}
+
+// Why a file of that mode is not read: a folder is refused as the system refuses to read one,
+// every other kind that is no regular file the same way as a file without rights.
+int refusal(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return 0;
+    return S_ISDIR(mode) ? EISDIR : EACCES;
+}
+
+class ClosedAtEnd
+{
+public:
+    explicit ClosedAtEnd(int fd)
+        : m_fd(fd)
+    { }
+    ~ClosedAtEnd() { ::close(m_fd); }
+    ClosedAtEnd(const ClosedAtEnd &) = delete;
+    ClosedAtEnd &operator=(const ClosedAtEnd &) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
 
 namespace FileSystem {
 
@@ -32,10 +74,58 @@ QByteArray programFolder()
     return path.left(path.lastIndexOf('/') + 1);
 }
 
-bool isExistingFile(const QByteArray &path)
+bool isRegularFile(const QByteArray &path)
 {
     struct stat st;
-    return !path.contains('\0') && ::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.contains('\0') && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int readRegularFile(const QByteArray &path, QByteArray &data)
+{
+    // The kind is known before the file is opened: opening a FIFO waits for a writer, and
+    // opening a device may already do something.
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return errno;
+    if (const int err = refusal(st.st_mode))
+        return err;
+    // Should the name reach a FIFO by the time it is opened, the open does not wait.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    const ClosedAtEnd closed(fd);
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (const int err = refusal(st.st_mode))
+        return err;
+    const quint64 limit = memoryAndSwap();
+    if (quint64(st.st_size) >= limit)
+        return ENOMEM;
+    // Straight into the array, sized by the file; one byte more tells whether the file grew
+    // meanwhile, and then it is read on in doubling steps, within the same limit.
+    qsizetype want = qsizetype(st.st_size) + 1;
+    QByteArray bytes(want, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes.data() + size, size_t(want - size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        size += n;
+        if (size == want) {
+            if (quint64(size) >= limit)
+                return ENOMEM;
+            want = size + std::max<qsizetype>(size, 65536);
+            bytes.resize(want);
+        }
+    }
+    bytes.resize(size);
+    data = std::move(bytes);
+    return 0;
 }
 
 bool exists(const QByteArray &path)

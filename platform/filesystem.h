@@ -13,8 +13,15 @@ namespace FileSystem {
 QByteArray programPath();
 QByteArray programFolder();
 
-// Whether an entry of that name exists and is not a folder (following symbolic links).
-bool isExistingFile(const QByteArray &path);
+// Whether that name reaches a regular file (following symbolic links): a folder, a FIFO, a
+// device or a socket is none.
+bool isRegularFile(const QByteArray &path);
+
+// Reads a regular file whole, in one pass. Answers 0; EISDIR for a folder and EACCES for any
+// other entry that is no regular file, neither of them opened (a FIFO would block, a device
+// may never end); ENOMEM, before anything is read, for a file bigger than the memory and swap
+// of the machine; or the system's error number of another failure.
+[[nodiscard]] int readRegularFile(const QByteArray &path, QByteArray &data);
 
 // Whether anything, a folder included, is reached by that name (following symbolic links).
 bool exists(const QByteArray &path);

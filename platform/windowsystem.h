@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QProcessEnvironment>
 #include <optional>
@@ -14,6 +15,13 @@ namespace WindowSystem {
 // The value of QT_QPA_PLATFORM for a program started with this environment and these
 // arguments (the program's name first), or nothing to leave the choice to Qt.
 std::optional<QByteArray> qtPlatformFor(
+    const QProcessEnvironment &environment, const QList<QByteArray> &arguments);
+
+// Whether the window system Qt will take for that environment and those arguments (the
+// program's name first) lacks its display: the variables that would name one (DISPLAY,
+// WAYLAND_DISPLAY), or nothing where a display is there or the platform needs none (offscreen,
+// vnc ...). Without one Qt could only abort.
+QByteArrayList missingDisplay(
     const QProcessEnvironment &environment, const QList<QByteArray> &arguments);
 
 // Makes the QApplication that this process is about to create run on qtPlatformFor's answer

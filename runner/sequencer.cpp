@@ -26,13 +26,29 @@ TaskRun::TaskRun(Timer &timer, Launcher &launcher)
 
 void TaskRun::StartRun(const QByteArray &path, int size)
 {
+    sizeItems(size);
+    readItems(ReadTaskFile(path));
+}
+
+void TaskRun::StartRun(const TaskFileBytes &file, int size)
+{
+    sizeItems(size);
+    readItems(file);
+}
+
+void TaskRun::sizeItems(int size)
+{
     // Sized by growing an empty list: unlike the sized constructors, growing checks that the
     // memory came, and a damaged file that asks for too much fails as "Out of memory".
     releaseItems();
     ItemDelays.resize(size);
     ItemTargets.resize(size);
     ItemPos = 1;
-    ItemCount = ReadTaskItems(path, ItemDelays, ItemTargets);
+}
+
+void TaskRun::readItems(const TaskFileBytes &file)
+{
+    ItemCount = ReadTaskItems(file, ItemDelays, ItemTargets);
     // A run without items completes on its first tick, as after a last item.
     const qint32 first = ItemCount > 0 ? ItemDelays[0] : 0;
     m_timer.setInterval(delayToMs(first, firstZeroDelayMs));

@@ -7,6 +7,7 @@
 
 class Launcher;
 class Timer;
+struct TaskFileBytes;
 
 // One run of a task: its items, read from the task file, launched one after another on a
 // single repeating timer, each after its own delay.
@@ -18,6 +19,8 @@ public:
     // Sizes the arrays, reads the file into them and gives the timer the first delay. Does not
     // switch the timer on: the caller does that last. Throws the reader's errors.
     void StartRun(const QByteArray &path, int size);
+    // The same on the bytes of a task file that was read already.
+    void StartRun(const TaskFileBytes &file, int size);
 
     // The handler of every tick: launches the next item and sets the delay of the one after it.
     // After the last item the timer goes off and onComplete is called.
@@ -38,6 +41,9 @@ public:
     qint32 ItemPos = 0; // number, counted from 1, of the next item to launch
 
 private:
+    void sizeItems(int size);
+    void readItems(const TaskFileBytes &file);
+
     Timer &m_timer;
     Launcher &m_launcher;
     bool m_stepping = false;

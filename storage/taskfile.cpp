@@ -4,6 +4,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr QByteArrayView byteOrderMark("\xef\xbb\xbf");
-
-QByteArray readTaskFile(const QByteArray &path)
-{
-    QByteArray data;
-    if (const int err = readWholeFile(path, data))
-        throw Error(fileErrorText(err, path));
-    return data;
-}
 
 bool isBlank(char c)
 {
@@ -101,10 +94,22 @@ template<typename T> void store(QList<T> &list, qsizetype index, T value)
 
 } // namespace
 
+TaskFileBytes ReadTaskFile(const QByteArray &path)
+{
+    TaskFileBytes file;
+    if (const int err = FileSystem::readRegularFile(path, file.bytes))
+        throw Error(fileErrorText(err, path));
+    return file;
+}
+
 int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets)
 {
-    const QByteArray data = readTaskFile(path);
-    TaskScanner scanner(data);
+    return ReadTaskItems(ReadTaskFile(path), delays, targets);
+}
+
+int ReadTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteArray> &targets)
+{
+    TaskScanner scanner(file.bytes);
     int index = 0;
     while (!scanner.atEnd()) {
         // Running out of bytes before the number gives a delay of 0.
@@ -126,8 +131,12 @@ int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArra
 
 int CountTaskItems(const QByteArray &path)
 {
-    const QByteArray data = readTaskFile(path);
-    TaskScanner scanner(data);
+    return CountTaskItems(ReadTaskFile(path));
+}
+
+int CountTaskItems(const TaskFileBytes &file)
+{
+    TaskScanner scanner(file.bytes);
     qint64 count = 0;
     while (!scanner.atEnd()) {
         scanner.readLine();
@@ -139,7 +148,7 @@ int CountTaskItems(const QByteArray &path)
 
 void LoadTaskText(const QByteArray &path, QByteArray &text)
 {
-    const QByteArray data = readTaskFile(path);
+    const QByteArray data = ReadTaskFile(path).bytes;
     const qsizetype start = text.size();
     // The mark, then every line that is not empty followed by CR LF: measured first, so that the
     // text grows once. The mark goes in front, so that saving the text keeps it.

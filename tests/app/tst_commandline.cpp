@@ -1,5 +1,6 @@
 #include "support/formrig.h"
 
+#include "app/commandline.h"
 #include "platform/filesystem.h"
 #include "runner/sequencer.h"
 #include "storage/taskfile.h"
@@ -7,9 +8,15 @@
 #include "support/launchlog.h"
 #include "support/processes.h"
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Targets = QList<QByteArray>;
@@ -27,6 +34,34 @@ qint64 addressSpaceInUse()
             return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
     }
     qFatal("no VmSize in /proc/self/status");
+}
+
+// An environment with no display of any kind: no X server, no Wayland compositor, no platform
+// chosen, and a runtime folder without a Wayland socket.
+QProcessEnvironment withoutDisplay(const QString &runtimeFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name :
+        { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE" })
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    return environment;
+}
+
+// Binds a Unix socket at path, so that a socket file is there; answers whether it is.
+bool makeSocket(const QByteArray &path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound
+        = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
 }
 
 } // namespace
@@ -71,6 +106,70 @@ private slots:
         QCOMPARE(rig.dialogs.shown[0].text, text);
         QVERIFY(Application.Terminated());
         QVERIFY(!rig.timer1.isEnabled());
+    }
+
+    void noRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a socket") << QStringLiteral("socket");
+        QTest::newRow("a link to /dev/null") << QStringLiteral("null");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero");
+    }
+
+    void noRegularFile()
+    {
+        // What a folder gets: the missing-file message, at once, and the end of the program.
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(m_folder + kind + QStringLiteral(".lst"));
+        if (kind == QLatin1StringView("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == QLatin1StringView("socket"))
+            QVERIFY(makeSocket(path));
+        else
+            QCOMPARE(::symlink(("/dev/" + kind.toLatin1()).constData(), path.constData()), 0);
+        // In a child, which a start stuck on the FIFO or the device cannot hold up for ever.
+        const QByteArray outcome = inChild([&] {
+            ::alarm(60);
+            FormRig rig;
+            rig.create({ path });
+            QStringList shown;
+            for (const auto &box : std::as_const(rig.dialogs.shown))
+                shown.append(box.kind + QLatin1Char(' ') + box.text);
+            return shown.join(QLatin1Char('|')).toUtf8()
+                + (Application.Terminated() ? " ended" : " stays")
+                + (rig.timer1.isEnabled() ? " running" : "");
+        });
+        QCOMPARE(outcome, "message 文件\"" + kind.toUtf8() + ".lst\"不存在! ended");
+    }
+
+    void runReadsItsFileOnce()
+    {
+        // Counted and read from one reading: a file that changes in between cannot make the
+        // count and the items disagree, and a big file costs one reading.
+        const QByteArray path = task(QStringLiteral("a.lst"), "0\r\na\r\n5\r\nb\r\n");
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        // Closes watched too: two opens in a row would be told as one.
+        QVERIFY(::inotify_add_watch(watch, path.constData(), IN_OPEN | IN_CLOSE) >= 0);
+        FormRig rig;
+        rig.create({ path });
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                opens += (event->mask & IN_OPEN) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        QCOMPARE(opens, 1);
+        QCOMPARE(rig.form->run().ItemCount, 2);
+        QCOMPARE(rig.form->run().ItemDelays.size(), 2);
+        rig.clock.advance(5010);
+        QCOMPARE(rig.launcher.targets, (Targets { "a", "b" }));
     }
 
     void interruptWindowLook()
@@ -224,53 +323,192 @@ private slots:
         QVERIFY(Application.Terminated());
     }
 
+    void parsesTheCommandLine_data()
+    {
+        QTest::addColumn<QByteArrayList>("argv"); // after the program's name
+        QTest::addColumn<int>("action"); // CommandLine::Action
+        QTest::addColumn<QByteArrayList>("arguments"); // what the window is given
+        QTest::addColumn<QString>("error");
+
+        const int start = int(CommandLine::Action::Start);
+        const int help = int(CommandLine::Action::Help);
+        const int version = int(CommandLine::Action::Version);
+        const int error = int(CommandLine::Action::Error);
+        const QByteArrayList none;
+        const QByteArray legacy = "/home/me/\xc8\xd5\xb3\xa3.lst"; // code page 936, not UTF-8
+        QTest::newRow("nothing: the editor") << none << start << none << QString();
+        QTest::newRow("a task file")
+            << QByteArrayList { "/t/a.lst" } << start << QByteArrayList { "/t/a.lst" } << QString();
+        QTest::newRow("a name in code page 936, as its bytes")
+            << QByteArrayList { legacy } << start << QByteArrayList { legacy } << QString();
+        QTest::newRow("after --, a name that begins with -, in code page 936")
+            << QByteArrayList { "--", "-\xc8\xd5.lst" } << start
+            << QByteArrayList { "-\xc8\xd5.lst" } << QString();
+        QTest::newRow("-- --help") << QByteArrayList { "--", "--help" } << start
+                                   << QByteArrayList { "--help" } << QString();
+        QTest::newRow("./--help") << QByteArrayList { "./--help" } << start
+                                  << QByteArrayList { "./--help" } << QString();
+        QTest::newRow("-- alone: the editor")
+            << QByteArrayList { "--" } << start << none << QString();
+        QTest::newRow("- is a name")
+            << QByteArrayList { "-", "b" } << start << QByteArrayList { "-" } << QString();
+        QTest::newRow("later arguments and options ignored")
+            << QByteArrayList { "/t/a.lst", "--bogus", "-h", "b.lst" } << start
+            << QByteArrayList { "/t/a.lst" } << QString();
+        QTest::newRow("Qt's -platform and its value before the task")
+            << QByteArrayList { "-platform", "offscreen", "/t/a.lst" } << start
+            << QByteArrayList { "/t/a.lst" } << QString();
+        QTest::newRow("Qt's --style=fusion and -reverse")
+            << QByteArrayList { "--style=fusion", "-reverse", "/t/a.lst" } << start
+            << QByteArrayList { "/t/a.lst" } << QString();
+        QTest::newRow("-h") << QByteArrayList { "-h" } << help << none << QString();
+        QTest::newRow("--help before a task file")
+            << QByteArrayList { "--help", "/t/a.lst" } << help << none << QString();
+        QTest::newRow("--version")
+            << QByteArrayList { "--version" } << version << none << QString();
+        QTest::newRow("--bogus") << QByteArrayList { "--bogus" } << error << none
+                                 << QStringLiteral("Unknown option 'bogus'.");
+        QTest::newRow("-x before a task file") << QByteArrayList { "-x", "/t/a.lst" } << error
+                                               << none << QStringLiteral("Unknown option 'x'.");
+        QTest::newRow("-v is no --version")
+            << QByteArrayList { "-v" } << error << none << QStringLiteral("Unknown option 'v'.");
+        QTest::newRow("-platform without its value")
+            << QByteArrayList { "-platform" } << error << none
+            << QStringLiteral("Missing value after '-platform'.");
+    }
+
+    void parsesTheCommandLine()
+    {
+        QFETCH(QByteArrayList, argv);
+        QFETCH(int, action);
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QString, error);
+        std::vector<const char *> pointers { "/usr/bin/tempoly" };
+        for (const QByteArray &argument : std::as_const(argv))
+            pointers.push_back(argument.constData());
+        const CommandLine line = parseCommandLine(int(pointers.size()), pointers.data());
+        QCOMPARE(int(line.action), action);
+        QCOMPARE(line.arguments, arguments);
+        QCOMPARE(line.error, error);
+    }
+
     void answersOnTheTerminal_data()
     {
-        QTest::addColumn<QString>("argument");
-        QTest::addColumn<QByteArrayList>("lines"); // lines the output holds, in this order
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; none set when empty
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArrayList>("lines"); // lines standard output holds, in this order
+        QTest::addColumn<QByteArray>("error"); // standard error, whole
+
         const QString exe = qEnvironmentVariable("TEMPOLY_EXE");
         const QByteArray folder = QFile::encodeName(QFileInfo(exe).canonicalPath()) + '/';
-        QTest::newRow("--version") << "--version" << QByteArrayList { "Tempoly 1.22" };
-        QTest::newRow("--help") << "--help"
-                                << QByteArrayList { "Usage: tempoly [TASK-FILE]",
-                                       "The tasks and the settings file Tempoly.ini live in the "
-                                       "program's folder:",
-                                       "  " + folder };
+        const QByteArrayList usage { "Usage: tempoly [--] [TASK-FILE]",
+            "       tempoly -h | --help | --version",
+            "The tasks and the settings file Tempoly.ini live in the program's folder:",
+            "  " + folder, "  -h, --help  show this text" };
+        const QByteArrayList nothing;
+        const QByteArray hint = "Try 'tempoly --help' for more information.\n";
+        const QByteArray noDisplay = "tempoly: no display to open a window on: ";
+        const QByteArray neither = noDisplay + "neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+
+        QTest::newRow("--version") << QStringList { "--version" } << QString() << 0
+                                   << QByteArrayList { "Tempoly 1.22" } << QByteArray();
+        QTest::newRow("--help") << QStringList { "--help" } << QString() << 0 << usage
+                                << QByteArray();
+        QTest::newRow("-h") << QStringList { "-h" } << QString() << 0 << usage << QByteArray();
+        QTest::newRow("--help before a task file")
+            << QStringList { "--help", "a.lst" } << QString() << 0 << usage << QByteArray();
+        QTest::newRow("--bogus") << QStringList { "--bogus" } << QString() << 2 << nothing
+                                 << "tempoly: Unknown option 'bogus'.\n" + hint;
+        QTest::newRow("-x before a task file")
+            << QStringList { "-x", "a.lst" } << QString() << 2 << nothing
+            << "tempoly: Unknown option 'x'.\n" + hint;
+        // Past the options these go on to open a window, and find no display for it.
+        QTest::newRow("an option after the task file is not parsed")
+            << QStringList { "a.lst", "--bogus" } << QString() << 1 << nothing << neither;
+        QTest::newRow("-- --bogus is a task file")
+            << QStringList { "--", "--bogus" } << QString() << 1 << nothing << neither;
+        QTest::newRow("the editor") << QStringList() << QString() << 1 << nothing << neither;
+        QTest::newRow("X11 chosen") << QStringList { "a.lst" } << QStringLiteral("xcb") << 1
+                                    << nothing << noDisplay + "DISPLAY is not set\n";
+        QTest::newRow("Wayland chosen") << QStringList { "a.lst" } << QStringLiteral("wayland") << 1
+                                        << nothing << noDisplay + "WAYLAND_DISPLAY is not set\n";
+        QTest::newRow("-platform xcb") << QStringList { "-platform", "xcb", "a.lst" } << QString()
+                                       << 1 << nothing << noDisplay + "DISPLAY is not set\n";
     }
 
     void answersOnTheTerminal()
     {
-        QFETCH(QString, argument);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, platform);
+        QFETCH(int, status);
         QFETCH(QByteArrayList, lines);
-        // With no display of any kind: the answer comes before a window system is reached.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
-            environment.remove(QString::fromLatin1(name));
+        QFETCH(QByteArray, error);
+        // With no display of any kind: these answers come before a window system is reached,
+        // and none of them opens a window (Qt would abort, and say so on standard error).
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcessEnvironment environment = withoutDisplay(runtime.path());
+        if (!platform.isEmpty())
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(qEnvironmentVariable("TEMPOLY_EXE"), { argument });
+        program.setWorkingDirectory(m_folder);
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), arguments);
         QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.readAllStandardError(), error);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(program.readAllStandardError(), QByteArray());
+        QCOMPARE(program.exitCode(), status);
         const QByteArrayList output = program.readAllStandardOutput().split('\n');
         qsizetype at = 0;
         for (const QByteArray &line : std::as_const(lines)) {
             at = output.indexOf(line, at);
             QVERIFY2(at >= 0, line.constData());
         }
-        if (argument == QLatin1StringView("--version"))
+        if (arguments == QStringList { "--version" })
             QCOMPARE(output, (QByteArrayList { "Tempoly 1.22", "" }));
+        if (lines.isEmpty())
+            QCOMPARE(output, QByteArrayList { "" });
+    }
+
+    void answerThatCannotBeWrittenFails_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("--help") << QStringLiteral("--help");
+        QTest::newRow("--version") << QStringLiteral("--version");
+    }
+
+    void answerThatCannotBeWrittenFails()
+    {
+        QFETCH(QString, option);
+        QProcess program;
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), { option });
+        QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(program.readAllStandardError(),
+            QByteArray("tempoly: cannot write to standard output: No space left on device\n"));
+    }
+
+    void taskFileNamedLikeAnOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("./--help") << QStringList { "./--help" };
+        QTest::newRow("-- --help") << QStringList { "--", "--help" };
+        QTest::newRow("./--help with options behind it")
+            << QStringList { "./--help", "--bogus", "--version" };
     }
 
     void taskFileNamedLikeAnOption()
     {
         // A task file called --help runs when it is named so that it cannot be an option.
+        QFETCH(QStringList, arguments);
         LaunchLog log(m_folder.chopped(1));
         task(QStringLiteral("--help"), "0\r\n" + log.stub(QStringLiteral("a")).toUtf8() + "\r\n");
         QProcess program;
         program.setWorkingDirectory(m_folder);
-        program.start(qEnvironmentVariable("TEMPOLY_EXE"), { QStringLiteral("./--help") });
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), arguments);
         QVERIFY(program.waitForFinished(20'000));
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(program.readAllStandardOutput(), QByteArray());

@@ -8,13 +8,18 @@
 #include "runner/sequencer.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
+#include "support/processes.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Targets = QList<QByteArray>;
 
@@ -518,6 +523,35 @@ private slots:
         QVERIFY(click(form, QStringLiteral("c")));
         QCOMPARE(readBytes(path("a.lst")), QByteArray("4\r\nedited\r\n"));
         QCOMPARE(readBytes(path("c.lst")), QByteArray("3\r\nc\r\n"));
+    }
+
+    void taskThatIsNoRegularFileFailsToLoad_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero");
+    }
+
+    void taskThatIsNoRegularFileFailsToLoad()
+    {
+        // As a folder named like a task does: listed, and its loading fails at once.
+        QFETCH(QString, kind);
+        const QByteArray entry = QFile::encodeName(path(QStringLiteral("old.lst")));
+        if (kind == QLatin1StringView("fifo"))
+            QCOMPARE(::mkfifo(entry.constData(), 0600), 0);
+        else
+            QCOMPARE(::symlink("/dev/zero", entry.constData()), 0);
+        // In a child, which a load stuck on the FIFO or the device cannot hold up for ever.
+        const QByteArray outcome = inChild([] {
+            ::alarm(60);
+            FormRig rig;
+            rig.create();
+            return (rig.dialogs.errors().join(QLatin1Char('|')) + QLatin1Char(' ')
+                + tabs(*rig.form).join(QLatin1Char(',')))
+                .toUtf8();
+        });
+        QCOMPARE(outcome, QByteArray("File access denied. old"));
+        QVERIFY(!QFileInfo(path(QStringLiteral("old.lst"))).isFile());
     }
 
     void undeletableTaskKeepsItsTab()

@@ -1,13 +1,17 @@
 #include "platform/error.h"
 #include "storage/delay.h"
 #include "storage/taskfile.h"
+#include "support/processes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using Delays = QList<qint32>;
@@ -17,6 +21,41 @@ namespace {
 
 // The UTF-8 byte-order mark.
 const QByteArray mark = QByteArrayLiteral("\xef\xbb\xbf");
+
+// Far more than any machine's memory and swap, and still a size that the common file systems
+// hold as a sparse file.
+constexpr qint64 hugeSize = qint64(1) << 43;
+
+// Makes an entry of a kind that is no regular file at path: "fifo", "socket", "null" and "zero"
+// (links to those devices), "folder". Answers whether it is there.
+bool makeEntry(const QString &path, const QString &kind)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1StringView("fifo"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind == QLatin1StringView("folder"))
+        return QDir().mkpath(path);
+    if (kind == QLatin1StringView("null") || kind == QLatin1StringView("zero"))
+        return QFile::link(QStringLiteral("/dev/") + kind, path);
+    if (kind == QLatin1StringView("socket")) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::copy(name.begin(), name.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound = fd >= 0
+            && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound;
+    }
+    if (kind == QLatin1StringView("huge")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(hugeSize);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -528,30 +567,79 @@ private slots:
     void readersReportFileErrors_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // what makeEntry makes there; empty: nothing
         QTest::addColumn<QString>("error");
 
         QTest::newRow("missing file")
-            << QStringLiteral("missing.lst") << QStringLiteral("File not found");
-        QTest::newRow("missing folder")
-            << QStringLiteral("none/missing.lst") << QStringLiteral("Invalid filename");
-        QTest::newRow("a folder") << QStringLiteral("folder.lst")
+            << QStringLiteral("missing.lst") << QString() << QStringLiteral("File not found");
+        QTest::newRow("missing folder") << QStringLiteral("none/missing.lst") << QString()
+                                        << QStringLiteral("Invalid filename");
+        QTest::newRow("a folder") << QStringLiteral("folder.lst") << QStringLiteral("folder")
                                   << QStringLiteral("File access denied");
+        // Opening a FIFO would wait for a writer, reading /dev/zero never ends: refused unopened
+        // as a folder is.
+        QTest::newRow("a FIFO") << QStringLiteral("fifo.lst") << QStringLiteral("fifo")
+                                << QStringLiteral("File access denied");
+        QTest::newRow("a socket") << QStringLiteral("socket.lst") << QStringLiteral("socket")
+                                  << QStringLiteral("File access denied");
+        QTest::newRow("a link to /dev/null") << QStringLiteral("null.lst") << QStringLiteral("null")
+                                             << QStringLiteral("File access denied");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero.lst") << QStringLiteral("zero")
+                                             << QStringLiteral("File access denied");
+        // Refused from its size, before anything is allocated or read.
+        QTest::newRow("a sparse file bigger than the memory") << QStringLiteral(
+            "huge.lst") << QStringLiteral("huge") << QStringLiteral("Out of memory");
     }
 
     void readersReportFileErrors()
     {
         QFETCH(QString, name);
+        QFETCH(QString, kind);
         QFETCH(QString, error);
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.lst")));
         const QString path = m_dir.filePath(name);
+        if (!kind.isEmpty() && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            if (!makeEntry(path, kind))
+                QSKIP("this file system cannot hold such an entry here");
+        }
 
-        Delays delays;
-        Targets targets;
-        QCOMPARE(errorOf([&] { ReadTaskItems(QFile::encodeName(path), delays, targets); }), error);
-        QCOMPARE(errorOf([&] { CountTaskItems(QFile::encodeName(path)); }), error);
-        QByteArray text("kept");
-        QCOMPARE(errorOf([&] { LoadTaskText(QFile::encodeName(path), text); }), error);
-        QCOMPARE(text, QByteArray("kept"));
+        // In a child that a reader stuck on a FIFO or a device cannot hold up for ever.
+        const QByteArray outcome = inChild([&] {
+            ::alarm(60);
+            Delays delays;
+            Targets targets;
+            QByteArray text("kept");
+            const QStringList errors {
+                errorOf([&] { ReadTaskItems(QFile::encodeName(path), delays, targets); }),
+                errorOf([&] { CountTaskItems(QFile::encodeName(path)); }),
+                errorOf([&] { ReadTaskFile(QFile::encodeName(path)); }),
+                errorOf([&] { LoadTaskText(QFile::encodeName(path), text); }),
+            };
+            return (errors.join(QLatin1Char('|')) + QLatin1Char('|')).toUtf8() + text;
+        });
+        QCOMPARE(outcome, (QStringList(4, error).join(QLatin1Char('|')) + "|kept").toUtf8());
+        QVERIFY(kind.isEmpty() || kind == QLatin1StringView("huge") || !QFileInfo(path).isFile());
+    }
+
+    void saveRefusesWhatIsNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a socket") << QStringLiteral("socket");
+    }
+
+    void saveRefusesWhatIsNoRegularFile()
+    {
+        // The new text renamed over the entry would replace it with a file.
+        QFETCH(QString, kind);
+        const QString path
+            = m_dir.filePath(QStringLiteral("save-") + kind + QStringLiteral(".lst"));
+        if (!QFileInfo::exists(path) && !makeEntry(path, kind))
+            QSKIP("this file system cannot hold such an entry here");
+        QCOMPARE(errorOf([&] { SaveTaskText(QFile::encodeName(path), "1\r\nx"); }),
+            QStringLiteral("File access denied"));
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(!QFileInfo(path).isFile());
     }
 };
 

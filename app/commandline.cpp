@@ -1,0 +1,106 @@
+#include "app/commandline.h"
+
+#include <QByteArrayView>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+namespace {
+
+struct QtOption
+{
+    const char *name;
+    bool takesValue;
+};
+
+// Qt's own options, which QApplication takes from the command line once we are done with it:
+// known here, so that they are no unknown options and the value they take is no task file.
+constexpr QtOption qtOptions[] = {
+    { "platform", true },
+    { "platformpluginpath", true },
+    { "platformtheme", true },
+    { "plugin", true },
+    { "qwindowgeometry", true },
+    { "geometry", true },
+    { "qwindowtitle", true },
+    { "title", true },
+    { "qwindowicon", true },
+    { "icon", true },
+    { "session", true },
+    { "style", true },
+    { "stylesheet", true },
+    { "display", true },
+    { "reverse", false },
+    { "widgetcount", false },
+};
+
+// Whether the option argument (one or two dashes, maybe "=value") takes the next argument as its
+// value.
+bool takesNextArgument(QByteArrayView argument)
+{
+    if (argument.contains('='))
+        return false;
+    const QByteArrayView name = argument.sliced(argument.startsWith("--") ? 2 : 1);
+    for (const QtOption &option : qtOptions) {
+        if (option.takesValue && name == option.name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(int argc, const char *const *argv)
+{
+    QCommandLineParser parser;
+    // Qt's options have one dash ("-platform"): one word, never a row of letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const QtOption &qt : qtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name));
+        if (qt.takesValue)
+            option.setValueName(QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    CommandLine line;
+    if (!parser.parse(arguments)) {
+        line.action = CommandLine::Action::Error;
+        line.error = parser.errorText();
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Action::Help;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::Version;
+        return line;
+    }
+    // The parser has the task file decoded, which loses a name that is not in the locale's
+    // encoding: its bytes are taken from its own argument, found as the parser found it.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        if (argument == "--") {
+            if (i + 1 < argc)
+                line.arguments.append(QByteArray(argv[i + 1]));
+            break;
+        }
+        if (argument.size() > 1 && argument.startsWith('-')) {
+            if (takesNextArgument(argument))
+                ++i;
+            continue;
+        }
+        line.arguments.append(argument.toByteArray());
+        break;
+    }
+    return line;
+}

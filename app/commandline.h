@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QString>
+
+// What the command line asks for. Options come before the task file, and "--" ends them; the
+// task file is the first argument that is no option, and whatever follows it is left alone.
+struct CommandLine
+{
+    enum class Action { Start, Help, Version, Error };
+    Action action = Action::Start;
+    // For Start: the task file's name, the bytes of its argument exactly as given, or nothing
+    // for the editor.
+    QByteArrayList arguments;
+    // For Error: what is wrong, as one sentence.
+    QString error;
+};
+
+CommandLine parseCommandLine(int argc, const char *const *argv);
