@@ -149,7 +149,7 @@ private slots:
         }
         QCOMPARE(folder.ListTasks().outcome, ListOutcome::NoFileFound);
         QCOMPARE(folder.CreateTask("/elsewhere/first.lst"), QByteArray("first"));
-        QVERIFY(FileSystem::isExistingFile(m_path + "data/tempoly/first.lst"));
+        QVERIFY(FileSystem::isRegularFile(m_path + "data/tempoly/first.lst"));
     }
 
     // Where a build keeps the tasks and the settings, by the environment's bytes: a base folder
