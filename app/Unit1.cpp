@@ -136,8 +136,8 @@ void TForm1::RunIt(const QByteArray &path)
 {
     Timer2.setEnabled(false);
     // Read once: the count and the items come from the same bytes.
-    const TaskFileBytes file = ReadTaskFile(path);
-    m_run->StartRun(file, CountTaskItems(file));
+    const TaskFileBytes file = readTaskFile(path);
+    m_run->StartRun(file, countTaskItems(file));
     Timer1.setEnabled(true);
 }
 
@@ -209,7 +209,7 @@ void TForm1::FormClose()
             settings.OnTime = CheckBox3->isChecked();
             settings.Disp = CheckBox4->isChecked();
             settings.Time = UpDown1->position();
-            WriteSettings(*m_services.taskFolder, settings,
+            writeSettings(*m_services.taskFolder, settings,
                 hasTasks() ? std::optional(selectedTaskName()) : std::nullopt);
         });
     }
@@ -231,7 +231,7 @@ void TForm1::NoParam()
 {
     Memo1->clear();
     TabControl1->clear();
-    const Settings settings = ReadSettings(*m_services.taskFolder);
+    const Settings settings = readSettings(*m_services.taskFolder);
     m_settingsRead = true;
     Edit1->setText(QString::number(settings.Time));
     UpDown1->setPosition(settings.Time);
@@ -250,7 +250,7 @@ void TForm1::NoParam()
     // A user's own task folder is there from the editor's first start: the listing finds no task
     // in it yet, and the add-task dialog opens in it.
     m_services.taskFolder->makeFolder();
-    const TaskList tasks = m_services.taskFolder->ListTasks();
+    const TaskList tasks = m_services.taskFolder->listTasks();
     if (tasks.outcome == ListOutcome::NoFileFound) {
         setMemoText(noTasksText);
         Timer1.setEnabled(false);
@@ -329,7 +329,7 @@ void TForm1::N4Click()
     const QString typed = memoText();
     if (!firstTask)
         saveSelectedTask();
-    const std::optional<QByteArray> name = m_services.taskFolder->CreateTask(fileName);
+    const std::optional<QByteArray> name = m_services.taskFolder->createTask(fileName);
     if (!name) {
         m_services.dialogs->message(this, Application.Title,
             QStringLiteral("任务\"") + decodeFileName(fileName) + QStringLiteral("\"已存在!"));
@@ -357,7 +357,7 @@ void TForm1::D1Click()
         return;
     // A file that cannot be deleted keeps its tab: it would come back at the next start. One
     // that is gone already is deleted.
-    m_services.taskFolder->DeleteTask(TabControl1->tabData(index).toByteArray());
+    m_services.taskFolder->deleteTask(TabControl1->tabData(index).toByteArray());
     TabControl1->removeTab(index);
     if (TabControl1->count() > 0)
         TabControl1->setCurrentIndex(0);
@@ -405,7 +405,7 @@ QByteArray TForm1::selectedTaskName() const
 
 QByteArray TForm1::selectedTaskPath() const
 {
-    return m_services.taskFolder->TaskFilePath(selectedTaskName());
+    return m_services.taskFolder->taskFilePath(selectedTaskName());
 }
 
 void TForm1::addTaskTab(const QByteArray &name)
@@ -421,7 +421,7 @@ void TForm1::saveSelectedTask()
     const QString text = memoText();
     if (text == m_savedText)
         return;
-    SaveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
+    saveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
     m_savedText = text;
 }
 
@@ -430,7 +430,7 @@ void TForm1::loadSelectedTask()
     // The editor was cleared: a file that cannot be read leaves it empty, and nothing to save.
     m_savedText = memoText();
     QByteArray text;
-    LoadTaskText(selectedTaskPath(), text);
+    loadTaskText(selectedTaskPath(), text);
     setMemoBytes(text);
     m_savedText = memoText();
 }

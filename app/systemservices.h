@@ -39,7 +39,7 @@ public:
         if constexpr (folderLayout == FolderLayout::UserFolders)
             m_services.registerFileType = [] {};
         else
-            m_services.registerFileType = &RegisterFileType;
+            m_services.registerFileType = &registerFileType;
         m_services.windowsGetFrames = &platformFramesWindows;
     }
     SystemServices(const SystemServices &) = delete;

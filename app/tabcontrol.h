@@ -12,7 +12,7 @@
 class QStyleOptionTab;
 class QStyleOptionTabWidgetFrame;
 
-// A tab control in the manner of the classic Windows one: captions on several rows that wrap
+// Our own tab control, since QTabBar keeps its tabs on one row: captions on several rows that wrap
 // and re-flow with the width, the row of the selected tab always next to the page, one page
 // widget below the rows, hot-tracking, arrow keys and Alt+mnemonic selection.
 //

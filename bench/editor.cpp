@@ -37,7 +37,7 @@ void writeTask(const TaskFolder &folder, const QString &name, int lines, char va
             text += "/home/user/documents/" + QByteArray(1, variant) + "-report-"
                 + QByteArray::number(i) + ".txt\r\n";
     }
-    QFile file(QFile::decodeName(folder.TaskFilePath(name.toUtf8())));
+    QFile file(QFile::decodeName(folder.taskFilePath(name.toUtf8())));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         qFatal("cannot write %s", qPrintable(file.fileName()));
 }
@@ -69,7 +69,7 @@ struct Figures
 void removeTasks(const TaskFolder &folder)
 {
     for (const QString &name : { QStringLiteral("a"), QStringLiteral("b") })
-        QFile::remove(QFile::decodeName(folder.TaskFilePath(name.toUtf8())));
+        QFile::remove(QFile::decodeName(folder.taskFilePath(name.toUtf8())));
     QFile::remove(QFile::decodeName(folder.path() + "Tempoly.ini"));
 }
 
@@ -120,8 +120,8 @@ Figures measureBare(int lines)
     removeTasks(folder);
     writeTask(folder, QStringLiteral("a"), lines, 'a');
     writeTask(folder, QStringLiteral("b"), lines, 'b');
-    const QString files[] = { QFile::decodeName(folder.TaskFilePath("a")),
-        QFile::decodeName(folder.TaskFilePath("b")) };
+    const QString files[] = { QFile::decodeName(folder.taskFilePath("a")),
+        QFile::decodeName(folder.taskFilePath("b")) };
 
     QPlainTextEdit editor;
     editor.setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -61,19 +61,19 @@ QString qPath(const benchmark::State &state)
     return QString::fromStdString(taskPath(static_cast<int>(state.range(0))));
 }
 
-// As a run reads its task: into arrays sized by CountTaskItems beforehand, released afterwards
+// As a run reads its task: into arrays sized by countTaskItems beforehand, released afterwards
 // (neither of which is timed here).
 void ReadTaskItemsBench(benchmark::State &state)
 {
     const QString path = qPath(state);
-    const int count = CountTaskItems(QFile::encodeName(path));
+    const int count = countTaskItems(QFile::encodeName(path));
     for (auto _ : state) {
         state.PauseTiming();
         {
             QList<qint32> delays(count, 0);
             QList<QByteArray> targets(count);
             state.ResumeTiming();
-            benchmark::DoNotOptimize(ReadTaskItems(QFile::encodeName(path), delays, targets));
+            benchmark::DoNotOptimize(readTaskItems(QFile::encodeName(path), delays, targets));
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -84,7 +84,7 @@ void CountTaskItemsBench(benchmark::State &state)
 {
     const QString path = qPath(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(CountTaskItems(QFile::encodeName(path)));
+        benchmark::DoNotOptimize(countTaskItems(QFile::encodeName(path)));
 }
 
 void LoadTaskTextBench(benchmark::State &state)
@@ -92,7 +92,7 @@ void LoadTaskTextBench(benchmark::State &state)
     const QString path = qPath(state);
     for (auto _ : state) {
         QByteArray text;
-        LoadTaskText(QFile::encodeName(path), text);
+        loadTaskText(QFile::encodeName(path), text);
         benchmark::DoNotOptimize(text.data());
     }
 }
@@ -100,11 +100,11 @@ void LoadTaskTextBench(benchmark::State &state)
 void SaveTaskTextBench(benchmark::State &state)
 {
     QByteArray text;
-    LoadTaskText(QFile::encodeName(qPath(state)), text);
+    loadTaskText(QFile::encodeName(qPath(state)), text);
     text.chop(2); // the editor's text: the writer adds the last line break
     const QString out = QString::fromStdString(folder + "/saved.lst");
     for (auto _ : state)
-        SaveTaskText(QFile::encodeName(out), text);
+        saveTaskText(QFile::encodeName(out), text);
 }
 
 // wc -l as a command: the process's start included, its output thrown away.
@@ -172,10 +172,10 @@ int main(int argc, char *argv[])
         writeTask(lines);
 
     const std::vector<std::pair<const char *, void (*)(benchmark::State &)>> benches = {
-        { "ReadTaskItems", ReadTaskItemsBench },
-        { "CountTaskItems", CountTaskItemsBench },
-        { "LoadTaskText", LoadTaskTextBench },
-        { "SaveTaskText", SaveTaskTextBench },
+        { "readTaskItems", ReadTaskItemsBench },
+        { "countTaskItems", CountTaskItemsBench },
+        { "loadTaskText", LoadTaskTextBench },
+        { "saveTaskText", SaveTaskTextBench },
         { "wc -l", WcBench },
     };
     for (const auto &[name, function] : benches) {
@@ -195,7 +195,7 @@ int main(int argc, char *argv[])
         if (function_name == "wc -l" || !collector.times.count(function_name))
             continue;
         const auto &times = collector.times[function_name];
-        const bool reader = function_name != "SaveTaskText";
+        const bool reader = function_name != "saveTaskText";
         for (int lines : sizes) {
             if (!times.count(lines))
                 continue;

@@ -5,7 +5,7 @@
 //   tempoly_xdgfiles EXE FOLDER   -> FOLDER/tempoly.desktop, FOLDER/tempoly-open.desktop,
 //                                    FOLDER/tempoly.xml, FOLDER/autostart/tempoly.desktop
 // A file that already holds the right bytes is left alone (its time stays).
-#include "platform/association.h"
+#include "platform/xdg.h"
 #include "storage/filetype.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "platform/shell.h"
 
-#include "platform/association.h"
-#include "platform/atomicfile.h"
 #include "platform/blanks.h"
+#include "platform/fileio.h"
+#include "platform/xdg.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "runner/launcher.h"
 
-#include "platform/association.h"
 #include "platform/shell.h"
+#include "platform/xdg.h"
 #include "storage/textcodec.h"
 
 namespace {

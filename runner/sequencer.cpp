@@ -27,7 +27,7 @@ TaskRun::TaskRun(Timer &timer, Launcher &launcher)
 void TaskRun::StartRun(const QByteArray &path, int size)
 {
     sizeItems(size);
-    readItems(ReadTaskFile(path));
+    readItems(readTaskFile(path));
 }
 
 void TaskRun::StartRun(const TaskFileBytes &file, int size)
@@ -48,7 +48,7 @@ void TaskRun::sizeItems(int size)
 
 void TaskRun::readItems(const TaskFileBytes &file)
 {
-    ItemCount = ReadTaskItems(file, ItemDelays, ItemTargets);
+    ItemCount = readTaskItems(file, ItemDelays, ItemTargets);
     // A run without items completes on its first tick, as after a last item.
     const qint32 first = ItemCount > 0 ? ItemDelays[0] : 0;
     m_timer.setInterval(delayToMs(first, firstZeroDelayMs));

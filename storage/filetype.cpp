@@ -1,8 +1,8 @@
 #include "storage/filetype.h"
 
-#include "platform/association.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/xdg.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,14 +101,12 @@ Xdg::FileUpdate check(Xdg::FileUpdate update)
     return update;
 }
 
-// Before this version every start wrote its association as "tempoly.desktop", the installed menu
-// entry's ID, and so took the menu over for whichever copy was started last (a build tree's, with
-// its example tasks). Such a file is recognised by its bytes: exactly what an earlier start wrote
-// for the executable that its Exec line names. An earlier install wrote the very same bytes for
-// the installed executable, so an entry naming the program installed beside this data folder
-// (<prefix>/lib/tempoly for <prefix>/share, as with the default ~/.local) is that menu entry and
-// stays. One naming any other executable was a start's: it goes, and where it had overwritten the
-// installed program's menu entry, that entry is put back. Anything else is not ours to touch.
+// A "tempoly.desktop" in the data folder is the menu entry's ID. One that holds exactly what a
+// start of an earlier release wrote there names the executable of its Exec line. Naming the
+// program installed beside this data folder (<prefix>/lib/tempoly for <prefix>/share, as with the
+// default ~/.local), it is the install's menu entry and stays; naming any other executable, it
+// was a start's: it goes, and the installed program's menu entry is put back where it stood.
+// Anything else is not ours to touch.
 void replaceEarlierStartEntry(const QString &data)
 {
     const QString path = data + QStringLiteral("/applications/tempoly.desktop");
@@ -137,7 +135,7 @@ void replaceEarlierStartEntry(const QString &data)
 
 } // namespace
 
-void RegisterFileType()
+void registerFileType()
 {
     const QString data = Xdg::dataHome();
     const QString mimeFolder = data + QStringLiteral("/mime");

@@ -9,10 +9,10 @@
 // started last opens task files. The menu entry "tempoly.desktop" is the install's; what earlier
 // starts wrote under its ID is taken away. Files already right are left alone. Throws
 // Error("Failed to set data for ''") when a write is refused; the files after it are not written.
-void RegisterFileType();
+void registerFileType();
 
 // The files the install puts in place for the executable at executablePath: the menu entry
-// "tempoly.desktop" that opens the editor, and what RegisterFileType writes, the association
+// "tempoly.desktop" that opens the editor, and what registerFileType writes, the association
 // entry and the MIME package "tempoly.xml", so that a start of the installed program finds them
 // right.
 QByteArray menuEntryText(QByteArrayView executablePath);

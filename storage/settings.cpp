@@ -2,7 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "platform/profile.h"
+#include "platform/inifile.h"
 #include "storage/delay.h"
 #include "storage/taskfolder.h"
 #include "storage/textcodec.h"
@@ -16,7 +16,7 @@ constexpr QByteArrayView section = "Set";
 qint32 readInteger(const QByteArray &path, QByteArrayView key, qint32 defaultValue)
 {
     qint32 value = 0;
-    if (parseDelayToken(readProfileString(path, section, key), value))
+    if (parseDelayToken(readIniValue(path, section, key), value))
         return value;
     return defaultValue;
 }
@@ -29,7 +29,7 @@ bool readBoolean(const QByteArray &path, QByteArrayView key, bool defaultValue)
 void write(const QByteArray &path, QByteArrayView key, QByteArrayView value)
 {
     // The profile writer also refuses a value with a line break, which would add lines of its own.
-    if (!writeProfileString(path, section, key, value))
+    if (!writeIniValue(path, section, key, value))
         throw Error(QStringLiteral("Unable to write to ") + decodeFileName(path));
 }
 
@@ -45,7 +45,7 @@ QByteArray settingsFilePath(const TaskFolder &folder)
     return folder.settingsPath() + "Tempoly.ini";
 }
 
-Settings ReadSettings(const TaskFolder &folder)
+Settings readSettings(const TaskFolder &folder)
 {
     const QByteArray path = settingsFilePath(folder);
     const Settings defaults;
@@ -54,7 +54,7 @@ Settings ReadSettings(const TaskFolder &folder)
     settings.Time = readInteger(path, "Time", defaults.Time);
     settings.Close = readBoolean(path, "Close", defaults.Close);
     settings.OnTime = readBoolean(path, "OnTime", defaults.OnTime);
-    settings.Last = readProfileString(path, section, "Last");
+    settings.Last = readIniValue(path, section, "Last");
     settings.Disp = readBoolean(path, "Disp", defaults.Disp);
     return settings;
 }
@@ -64,7 +64,7 @@ bool ReadDisp(const TaskFolder &folder)
     return readBoolean(settingsFilePath(folder), "Disp", Settings().Disp);
 }
 
-void WriteSettings(
+void writeSettings(
     const TaskFolder &folder, const Settings &settings, const std::optional<QByteArray> &last)
 {
     const QByteArray path = settingsFilePath(folder);

@@ -21,7 +21,7 @@ struct Settings
 QByteArray settingsFilePath(const TaskFolder &folder);
 
 // Reads Min, Time, Close, OnTime, Last and Disp, each with its default.
-Settings ReadSettings(const TaskFolder &folder);
+Settings readSettings(const TaskFolder &folder);
 
 // Reads Disp alone.
 bool ReadDisp(const TaskFolder &folder);
@@ -29,5 +29,5 @@ bool ReadDisp(const TaskFolder &folder);
 // Writes Min, Close, OnTime, Disp and Time, then Last when a task name is given.
 // Throws Error("Unable to write to <path>") when a write is refused, and for a task name holding
 // a CR or LF, which would add lines of its own to the file; later keys are not written.
-void WriteSettings(
+void writeSettings(
     const TaskFolder &folder, const Settings &settings, const std::optional<QByteArray> &last);

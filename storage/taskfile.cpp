@@ -2,8 +2,8 @@
 
 #include "storage/delay.h"
 
-#include "platform/atomicfile.h"
 #include "platform/error.h"
+#include "platform/fileio.h"
 #include "platform/filesystem.h"
 
 #include <algorithm>
@@ -94,7 +94,7 @@ template<typename T> void store(QList<T> &list, qsizetype index, T value)
 
 } // namespace
 
-TaskFileBytes ReadTaskFile(const QByteArray &path)
+TaskFileBytes readTaskFile(const QByteArray &path)
 {
     TaskFileBytes file;
     if (const int err = FileSystem::readRegularFile(path, file.bytes))
@@ -102,12 +102,12 @@ TaskFileBytes ReadTaskFile(const QByteArray &path)
     return file;
 }
 
-int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets)
+int readTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets)
 {
-    return ReadTaskItems(ReadTaskFile(path), delays, targets);
+    return readTaskItems(readTaskFile(path), delays, targets);
 }
 
-int ReadTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteArray> &targets)
+int readTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteArray> &targets)
 {
     TaskScanner scanner(file.bytes);
     int index = 0;
@@ -129,12 +129,12 @@ int ReadTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteA
     return index;
 }
 
-int CountTaskItems(const QByteArray &path)
+int countTaskItems(const QByteArray &path)
 {
-    return CountTaskItems(ReadTaskFile(path));
+    return countTaskItems(readTaskFile(path));
 }
 
-int CountTaskItems(const TaskFileBytes &file)
+int countTaskItems(const TaskFileBytes &file)
 {
     TaskScanner scanner(file.bytes);
     qint64 count = 0;
@@ -146,9 +146,9 @@ int CountTaskItems(const TaskFileBytes &file)
     return static_cast<int>(std::min<qint64>(count, INT_MAX));
 }
 
-void LoadTaskText(const QByteArray &path, QByteArray &text)
+void loadTaskText(const QByteArray &path, QByteArray &text)
 {
-    const QByteArray data = ReadTaskFile(path).bytes;
+    const QByteArray data = readTaskFile(path).bytes;
     const qsizetype start = text.size();
     // The mark, then every line that is not empty followed by CR LF: measured first, so that the
     // text grows once. The mark goes in front, so that saving the text keeps it.
@@ -175,7 +175,7 @@ void LoadTaskText(const QByteArray &path, QByteArray &text)
         text.remove(start + byteOrderMark.size(), 2);
 }
 
-void SaveTaskText(const QByteArray &path, const QByteArray &text)
+void saveTaskText(const QByteArray &path, const QByteArray &text)
 {
     QByteArray data;
     data.reserve(text.size() + 2);

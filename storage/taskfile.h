@@ -18,22 +18,22 @@ struct TaskFileBytes
 {
     QByteArray bytes;
 };
-TaskFileBytes ReadTaskFile(const QByteArray &path);
+TaskFileBytes readTaskFile(const QByteArray &path);
 
 // Reads every item into delays and targets from index 0 on, growing them when they are too
 // small, and returns the number of items stored. Throws Error("Invalid numeric input") for a
 // delay that is not a number, after the items before it were stored.
-int ReadTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets);
-int ReadTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteArray> &targets);
+int readTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets);
+int readTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteArray> &targets);
 
-// Counts line pairs (a last lone line counts as a pair); never below ReadTaskItems' result.
-int CountTaskItems(const QByteArray &path);
-int CountTaskItems(const TaskFileBytes &file);
+// Counts line pairs (a last lone line counts as a pair); never below readTaskItems' result.
+int countTaskItems(const QByteArray &path);
+int countTaskItems(const TaskFileBytes &file);
 
 // Appends every non-empty line of the file, each followed by CR LF, to text; in front of them
 // the file's byte-order mark, if it has one, so that saving the text keeps it. A first line of
 // the mark's bytes alone is that mark, without a line break of its own.
-void LoadTaskText(const QByteArray &path, QByteArray &text);
+void loadTaskText(const QByteArray &path, QByteArray &text);
 
 // Replaces the file with text followed by CR LF.
-void SaveTaskText(const QByteArray &path, const QByteArray &text);
+void saveTaskText(const QByteArray &path, const QByteArray &text);

@@ -1,8 +1,8 @@
 #include "storage/taskfolder.h"
 
-#include "platform/association.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/xdg.h"
 #include "storage/textcodec.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ TaskFolder chooseTaskFolder(FolderLayout layout)
         baseFolder("XDG_CONFIG_HOME", ".config") + "/tempoly/");
 }
 
-QByteArray TaskFolder::TaskFilePath(const QByteArray &name) const
+QByteArray TaskFolder::taskFilePath(const QByteArray &name) const
 {
     return m_path + name + taskSuffix;
 }
@@ -71,7 +71,7 @@ QString taskCaption(const QByteArray &name)
     return decodeFileName(name);
 }
 
-TaskList TaskFolder::ListTasks() const
+TaskList TaskFolder::listTasks() const
 {
     TaskList list;
     const std::optional<QByteArrayList> entries = FileSystem::listFolder(m_path);
@@ -101,7 +101,7 @@ TaskList TaskFolder::ListTasks() const
     return list;
 }
 
-std::optional<QByteArray> TaskFolder::CreateTask(const QByteArray &chosenPath) const
+std::optional<QByteArray> TaskFolder::createTask(const QByteArray &chosenPath) const
 {
     const QByteArray fileName = FileSystem::fileName(chosenPath);
     const QByteArray path = m_path + fileName;
@@ -113,9 +113,9 @@ std::optional<QByteArray> TaskFolder::CreateTask(const QByteArray &chosenPath) c
     return taskName(fileName);
 }
 
-void TaskFolder::DeleteTask(const QByteArray &name) const
+void TaskFolder::deleteTask(const QByteArray &name) const
 {
-    const QByteArray path = TaskFilePath(name);
+    const QByteArray path = taskFilePath(name);
     // A name that leads nowhere names nothing left to delete.
     if (const int err = FileSystem::removeFile(path); err != 0 && err != ENOENT)
         throw Error(fileErrorText(err, path));

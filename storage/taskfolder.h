@@ -50,21 +50,21 @@ public:
     void makeFolder() const;
 
     // The folder, the task name and ".lst".
-    QByteArray TaskFilePath(const QByteArray &name) const;
+    QByteArray taskFilePath(const QByteArray &name) const;
 
     // Every entry of the folder whose name matches "*.lst" (case-sensitive), whatever its kind:
     // a folder named "old.lst" is listed as the task "old". The order is the same at every start
     // and on every file system, whatever order the folder reports.
-    TaskList ListTasks() const;
+    TaskList listTasks() const;
 
     // Creates an empty task file in the folder named after the file-name part of chosenPath and
     // answers the new task's name, or nothing when a file of that name exists already. Throws
     // the file error when the file cannot be created.
-    std::optional<QByteArray> CreateTask(const QByteArray &chosenPath) const;
+    std::optional<QByteArray> createTask(const QByteArray &chosenPath) const;
 
     // Deletes the task's file; a file that is gone already is what deleting it wants. Throws
     // the file error when it exists and cannot be deleted.
-    void DeleteTask(const QByteArray &name) const;
+    void deleteTask(const QByteArray &name) const;
 
 private:
     QByteArray m_path;

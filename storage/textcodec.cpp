@@ -1,6 +1,6 @@
 #include "storage/textcodec.h"
 
-#include "platform/codepage.h"
+#include "platform/codeconverter.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

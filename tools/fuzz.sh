@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs the fuzz targets for as long as asked and keeps what they find.
 #   tools/fuzz.sh [SECONDS [TARGET...]]
-# SECONDS is each target's run time (default 600); TARGET is taskfile, delay or profile (default
+# SECONDS is each target's run time (default 600); TARGET is taskfile, delay or inifile (default
 # all three, one after another). New inputs are kept in the build tree's corpus folder of each
 # target (build/fuzz/tests/fuzz/corpus/NAME), which later runs, CTest's included, start from;
 # the seed corpus in tests/fuzz/corpus stays as it is. A failing input is written to
@@ -12,13 +12,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(taskfile delay profile)
+[ ${#targets[@]} -gt 0 ] || targets=(taskfile delay inifile)
 
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
-declare -A max_len=([taskfile]=8192 [delay]=64 [profile]=8192)
+declare -A max_len=([taskfile]=8192 [delay]=64 [inifile]=8192)
 dir=$build/tests/fuzz
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

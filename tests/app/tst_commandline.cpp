@@ -233,7 +233,7 @@ private slots:
         // A file named in code page 936 ("日常.lst"), as the file manager passes it: its bytes.
         const QByteArray path = QFile::encodeName(m_folder) + "\xc8\xd5\xb3\xa3.lst";
         QCOMPARE(FileSystem::createNewFile(path), 0);
-        SaveTaskText(path, "1\r\nlegacy");
+        saveTaskText(path, "1\r\nlegacy");
         FormRig rig;
         rig.create({ path });
         QVERIFY(rig.dialogs.shown.isEmpty());

@@ -2,8 +2,8 @@
 
 #include "app/tabcontrol.h"
 #include "app/updown.h"
-#include "platform/atomicfile.h"
 #include "platform/error.h"
+#include "platform/fileio.h"
 #include "platform/filesystem.h"
 #include "runner/sequencer.h"
 #include "storage/taskfile.h"
@@ -127,7 +127,7 @@ private slots:
         // A task that is first neither as listed nor by name, so that a start that ignored Last
         // and took the first tab could not pass.
         QStringList listed;
-        for (const QByteArray &listedName : testTaskFolder().ListTasks().names)
+        for (const QByteArray &listedName : testTaskFolder().listTasks().names)
             listed.append(QString::fromUtf8(listedName));
         QStringList byName = listed;
         byName.sort(Qt::CaseInsensitive);
@@ -382,14 +382,14 @@ private slots:
         QCOMPARE(rig.dialogs.shown[0].text, testTaskFolder().path());
         QCOMPARE(selected(form), created);
         QCOMPARE(form.Memo1->toPlainText(), QString());
-        QCOMPARE(readBytes(testTaskFolder().TaskFilePath(created.toUtf8())), QByteArray());
+        QCOMPARE(readBytes(testTaskFolder().taskFilePath(created.toUtf8())), QByteArray());
         // The edits of the task selected before are kept.
         QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\nkept\r\n"));
         // The new task is a task like any other: it runs, switches and saves.
         form.Memo1->setPlainText(QStringLiteral("0\nx"));
         QVERIFY(click(form, QStringLiteral("a")));
         QCOMPARE(
-            readBytes(testTaskFolder().TaskFilePath(created.toUtf8())), QByteArray("0\r\nx\r\n"));
+            readBytes(testTaskFolder().taskFilePath(created.toUtf8())), QByteArray("0\r\nx\r\n"));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/other/new.lst")));
     }
 
@@ -771,7 +771,7 @@ private slots:
         const QByteArray file = testTaskFolder().path() + name + ".lst";
         writeBytes(QFile::decodeName(testTaskFolder().path()) + "a.lst", "1\r\na\r\n");
         QCOMPARE(FileSystem::createNewFile(file), 0);
-        SaveTaskText(file, "2\r\nlegacy");
+        saveTaskText(file, "2\r\nlegacy");
         settings("[Set]\r\nLast=" + name + "\r\n");
         FormRig rig;
         rig.create();

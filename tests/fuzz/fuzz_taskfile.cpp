@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int count = 0;
     {
         fuzz::HeapPeak heap;
-        count = CountTaskItems(path);
+        count = countTaskItems(path);
         FUZZ_CHECK(heap.peak() <= inputSize + fixedAllowance);
     }
     FUZZ_CHECK(count == model.count());
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         padded.append(input);
         const QByteArray paddedPath = QFile::encodeName(fuzz::scratchFile("padded.lst"));
         fuzz::writeBytes(paddedPath, QByteArrayView(padded.data(), qsizetype(padded.size())));
-        FUZZ_CHECK(CountTaskItems(paddedPath) == Model(padded).count());
+        FUZZ_CHECK(countTaskItems(paddedPath) == Model(padded).count());
     }
 
     // The entry reader, into empty arrays.
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         fuzz::HeapPeak heap;
         try {
-            read = ReadTaskItems(path, delays, targets);
+            read = readTaskItems(path, delays, targets);
         } catch (const Error &error) {
             FUZZ_CHECK(error.text() == QLatin1String("Invalid numeric input"));
         }
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QList<qint32> sizedDelays(count, -7);
         QList<QByteArray> sizedTargets(count, QByteArray("unread"));
         try {
-            ReadTaskItems(path, sizedDelays, sizedTargets);
+            readTaskItems(path, sizedDelays, sizedTargets);
         } catch (const Error &) { }
         FUZZ_CHECK(sizedDelays.size() == count && sizedTargets.size() == count);
         for (qsizetype i = 0; i < count; ++i) {
@@ -218,26 +218,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray loaded;
     {
         fuzz::HeapPeak heap;
-        LoadTaskText(path, loaded);
+        loadTaskText(path, loaded);
         FUZZ_CHECK(heap.peak() <= inputSize + text.size() + fixedAllowance);
     }
     FUZZ_CHECK(loaded == text);
     QByteArray appended("before\r\n");
-    LoadTaskText(path, appended);
+    loadTaskText(path, appended);
     FUZZ_CHECK(appended == "before\r\n" + text);
 
     // The writer stores the text and one CR LF; loading what it saved gives the text again (its
     // last line break becomes an empty line, which the line reader drops).
     const QByteArray saved = QFile::encodeName(fuzz::scratchFile("saved.lst"));
-    SaveTaskText(saved, loaded);
+    saveTaskText(saved, loaded);
     FUZZ_CHECK(fuzz::readBytes(saved) == loaded + "\r\n");
     QByteArray reloaded;
-    LoadTaskText(saved, reloaded);
+    loadTaskText(saved, reloaded);
     FUZZ_CHECK(reloaded == loaded);
 
     // The writer takes any bytes as they are.
     const QByteArray raw(input.data(), qsizetype(size));
-    SaveTaskText(saved, raw);
+    saveTaskText(saved, raw);
     FUZZ_CHECK(fuzz::readBytes(saved) == raw + "\r\n");
     return 0;
 }

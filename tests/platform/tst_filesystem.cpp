@@ -1,5 +1,5 @@
-#include "platform/association.h"
 #include "platform/filesystem.h"
+#include "platform/xdg.h"
 
 #include <QCoreApplication>
 #include <QDir>

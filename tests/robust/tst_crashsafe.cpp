@@ -1,7 +1,7 @@
-#include "platform/association.h"
-#include "platform/atomicfile.h"
 #include "platform/error.h"
-#include "platform/profile.h"
+#include "platform/fileio.h"
+#include "platform/inifile.h"
+#include "platform/xdg.h"
 #include "storage/filetype.h"
 #include "storage/settings.h"
 #include "storage/taskfile.h"
@@ -65,7 +65,7 @@ QByteArray lastOf(int g)
     return "task" + QByteArray::number(g);
 }
 
-// The settings file as WriteSettings leaves it part-way from generation g - 1 to g: the first
+// The settings file as writeSettings leaves it part-way from generation g - 1 to g: the first
 // `written` of its six keys hold g's values. Lines it does not write stay around them.
 QByteArray settingsFile(int g, int written)
 {
@@ -123,7 +123,7 @@ class TestCrashSafe : public QObject
     void seed()
     {
         cleanFolder();
-        SaveTaskText(QFile::encodeName(m_task), taskText(0));
+        saveTaskText(QFile::encodeName(m_task), taskText(0));
         writeAll(m_settings, settingsFile(0, 6));
         writeAll(m_mime, mimeFile(0));
     }
@@ -146,7 +146,7 @@ class TestCrashSafe : public QObject
 private slots:
     void initTestCase()
     {
-        m_task = QFile::decodeName(testTaskFolder().TaskFilePath("crash"));
+        m_task = QFile::decodeName(testTaskFolder().taskFilePath("crash"));
         m_settings = settingsFilePath(testTaskFolder());
         QVERIFY(QDir().mkpath(Xdg::configHome()));
         m_mime = Xdg::configHome() + QStringLiteral("/mimeapps.list");
@@ -169,8 +169,8 @@ private slots:
                 ::close(fds[0]);
                 try {
                     for (int g = first;; ++g) {
-                        SaveTaskText(QFile::encodeName(m_task), taskText(g));
-                        WriteSettings(testTaskFolder(), settingsOf(g), lastOf(g));
+                        saveTaskText(QFile::encodeName(m_task), taskText(g));
+                        writeSettings(testTaskFolder(), settingsOf(g), lastOf(g));
                         if (Xdg::setDefaultApplication(
                                 m_mime, mimeType, "tempoly-" + QByteArray::number(g) + ".desktop")
                             == Xdg::FileUpdate::Failed)
@@ -258,11 +258,11 @@ private slots:
             QStringLiteral("mimeapps.list") };
         const QByteArray big(300000, 'x');
         const std::function<void()> saves[] = {
-            [&] { SaveTaskText(QFile::encodeName(m_task), big); },
+            [&] { saveTaskText(QFile::encodeName(m_task), big); },
             [&] {
                 Settings s;
                 s.Time = 1;
-                WriteSettings(testTaskFolder(), s, big);
+                writeSettings(testTaskFolder(), s, big);
             },
             [&] {
                 if (Xdg::setDefaultApplication(m_mime, mimeType, big) == Xdg::FileUpdate::Failed)
@@ -311,8 +311,8 @@ private slots:
         const QByteArray before = readAll(file);
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
         const std::function<void()> saves[] = {
-            [&] { SaveTaskText(QFile::encodeName(m_task), "1\r\nnew"); },
-            [&] { WriteSettings(testTaskFolder(), settingsOf(1), lastOf(1)); },
+            [&] { saveTaskText(QFile::encodeName(m_task), "1\r\nnew"); },
+            [&] { writeSettings(testTaskFolder(), settingsOf(1), lastOf(1)); },
             [&] {
                 if (Xdg::setDefaultApplication(m_mime, mimeType, "new.desktop")
                     == Xdg::FileUpdate::Failed)
@@ -347,9 +347,9 @@ private slots:
             if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
                 return QByteArray("<folder is writable>");
             const QByteArray task = outcome([&] {
-                SaveTaskText(QFile::encodeName(folder + QStringLiteral("/new.lst")), "1\r\nnew");
+                saveTaskText(QFile::encodeName(folder + QStringLiteral("/new.lst")), "1\r\nnew");
             });
-            const bool settings = writeProfileString(
+            const bool settings = writeIniValue(
                 QFile::encodeName(folder + QStringLiteral("/Tempoly.ini")), "Set", "Min", "1");
             return task + '|' + (settings ? "written" : "refused");
         });

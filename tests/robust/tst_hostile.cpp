@@ -38,12 +38,12 @@ Reading readAll(const QString &path)
 {
     Reading reading;
     try {
-        ReadTaskItems(QFile::encodeName(path), reading.delays, reading.targets);
+        readTaskItems(QFile::encodeName(path), reading.delays, reading.targets);
     } catch (const Error &error) {
         reading.error = error.text();
     }
-    reading.count = CountTaskItems(QFile::encodeName(path));
-    LoadTaskText(QFile::encodeName(path), reading.text);
+    reading.count = countTaskItems(QFile::encodeName(path));
+    loadTaskText(QFile::encodeName(path), reading.text);
     return reading;
 }
 
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(runInTheEditor(QStringLiteral("odd"), bytes), Targets { target });
         // The run saved the editor's text: loading it gives what loading the original gave.
         QByteArray saved;
-        LoadTaskText(QFile::encodeName(path(QStringLiteral("odd.lst"))), saved);
+        loadTaskText(QFile::encodeName(path(QStringLiteral("odd.lst"))), saved);
         QCOMPARE(saved, before.text);
     }
 
@@ -140,21 +140,21 @@ private slots:
         {
             QList<qint32> delays;
             Targets targets;
-            QCOMPARE(ReadTaskItems(QFile::encodeName(file), delays, targets), 1);
+            QCOMPARE(readTaskItems(QFile::encodeName(file), delays, targets), 1);
             QCOMPARE(delays, QList<qint32> { 7 });
             QCOMPARE(targets.first().size(), line.size());
             QVERIFY(targets.first() == line);
         }
-        QCOMPARE(CountTaskItems(QFile::encodeName(file)), 1);
+        QCOMPARE(countTaskItems(QFile::encodeName(file)), 1);
         QByteArray text;
-        LoadTaskText(QFile::encodeName(file), text);
+        loadTaskText(QFile::encodeName(file), text);
         QCOMPARE(text.size(), line.size() + 5);
         QVERIFY(text == "7\r\n" + line + "\r\n");
         // As a delay line it is a bad number, read to its end.
         writeBytes(file, line + "\r\n1\r\nx");
         QList<qint32> delays;
         Targets targets;
-        QVERIFY_THROWS_EXCEPTION(Error, ReadTaskItems(QFile::encodeName(file), delays, targets));
+        QVERIFY_THROWS_EXCEPTION(Error, readTaskItems(QFile::encodeName(file), delays, targets));
     }
 
     void millionBlankLines()
@@ -242,7 +242,7 @@ private slots:
         QFETCH(QString, read);
         QFETCH(QByteArray, after);
         settings(before);
-        const Settings s = ReadSettings(testTaskFolder());
+        const Settings s = readSettings(testTaskFolder());
         QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6")
                      .arg(s.Min)
                      .arg(s.Close)
@@ -257,9 +257,9 @@ private slots:
         written.OnTime = true;
         written.Disp = false;
         written.Time = 9;
-        WriteSettings(testTaskFolder(), written, std::nullopt);
+        writeSettings(testTaskFolder(), written, std::nullopt);
         QCOMPARE(readBytes(settingsFilePath(testTaskFolder())), after);
-        const Settings back = ReadSettings(testTaskFolder());
+        const Settings back = readSettings(testTaskFolder());
         QCOMPARE(back.Min, false);
         QCOMPARE(back.OnTime, true);
         QCOMPARE(back.Time, 9);
@@ -279,8 +279,8 @@ private slots:
         QVERIFY(rig.dialogs.errors().isEmpty());
         QVERIFY(readBytes(settingsFilePath(testTaskFolder()))
                     .startsWith(QByteArray("\xff\xfe\x00[Set\r\n", 8)));
-        QCOMPARE(ReadSettings(testTaskFolder()).Time, 500);
-        QCOMPARE(ReadSettings(testTaskFolder()).Last, QStringLiteral("a"));
+        QCOMPARE(readSettings(testTaskFolder()).Time, 500);
+        QCOMPARE(readSettings(testTaskFolder()).Last, QStringLiteral("a"));
     }
 
     // A program folder without write permission: creating a task, saving one and writing the
@@ -305,11 +305,11 @@ private slots:
             QByteArray texts;
             const std::function<void()> saves[] = {
                 [] {
-                    testTaskFolder().CreateTask(
+                    testTaskFolder().createTask(
                         QFile::encodeName(QStringLiteral("/elsewhere/new.lst")));
                 },
-                [] { SaveTaskText(testTaskFolder().TaskFilePath("a"), "2\r\ny"); },
-                [] { WriteSettings(testTaskFolder(), Settings(), QByteArray("a")); },
+                [] { saveTaskText(testTaskFolder().taskFilePath("a"), "2\r\ny"); },
+                [] { writeSettings(testTaskFolder(), Settings(), QByteArray("a")); },
             };
             for (const auto &save : saves) {
                 try {

@@ -176,7 +176,7 @@ private slots:
         TaskRun run(timer, launcher);
         int completed = 0;
         run.onComplete = [&] { ++completed; };
-        run.StartRun(QFile::encodeName(path), CountTaskItems(QFile::encodeName(path)));
+        run.StartRun(QFile::encodeName(path), countTaskItems(QFile::encodeName(path)));
         QCOMPARE(run.ItemCount, items);
         for (int i = 0; i < items; ++i) {
             run.StepRun();
@@ -222,7 +222,7 @@ private slots:
         int completed = 0;
         run.onComplete = [&] { ++completed; };
         timer.onTimer = [&] { run.StepRun(); };
-        run.StartRun(QFile::encodeName(path), CountTaskItems(QFile::encodeName(path)));
+        run.StartRun(QFile::encodeName(path), countTaskItems(QFile::encodeName(path)));
         timer.setEnabled(true);
         QTRY_COMPARE_WITH_TIMEOUT(completed, 1, 10000);
         QVERIFY(!timer.isEnabled());

@@ -1,5 +1,5 @@
-#include "platform/association.h"
 #include "platform/error.h"
+#include "platform/xdg.h"
 #include "storage/filetype.h"
 #include "support/files.h"
 #include "support/processes.h"
@@ -115,7 +115,7 @@ private:
     // whether the update ended (and was reaped) in time.
     static bool registerAndWait()
     {
-        RegisterFileType();
+        registerFileType();
         return QTest::qWaitFor([] { return childProcesses().isEmpty(); }, 20'000);
     }
 
@@ -399,7 +399,7 @@ void TestFileType::mimeCacheUpdateIsNotWaitedFor()
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
-    RegisterFileType();
+    registerFileType();
     qputenv("PATH", path);
 
     // The start went on while the update still runs, and the update ends in its own time, reaped.
@@ -447,7 +447,7 @@ void TestFileType::refusedWriteStops()
     else
         store(m_root->filePath(blocked), "in the way");
 
-    QCOMPARE(errorText([] { RegisterFileType(); }), QStringLiteral("Failed to set data for ''"));
+    QCOMPARE(errorText([] { registerFileType(); }), QStringLiteral("Failed to set data for ''"));
     for (const QString &name : written)
         QVERIFY2(QFileInfo(m_root->filePath(name)).isFile(), qPrintable(name));
     for (const QString &name : notWritten)

@@ -80,7 +80,7 @@ void TestSettings::cleanup()
 
 void TestSettings::defaultsWithoutFile()
 {
-    const Settings settings = ReadSettings(testTaskFolder());
+    const Settings settings = readSettings(testTaskFolder());
     QCOMPARE(settings.Min, true);
     QCOMPARE(settings.Close, true);
     QCOMPARE(settings.OnTime, false);
@@ -131,7 +131,7 @@ void TestSettings::valueForms()
     QFETCH(QString, key);
     QFETCH(qint32, expected);
     store("[Set]\r\n" + line + "\r\n");
-    const Settings settings = ReadSettings(testTaskFolder());
+    const Settings settings = readSettings(testTaskFolder());
     QCOMPARE(field(settings, key), expected);
 
     // The other keys keep their defaults.
@@ -147,7 +147,7 @@ void TestSettings::valueForms()
 void TestSettings::lastIsUtf8Text()
 {
     store("[Set]\r\nLast=\xe6\xaf\x8f\xe6\x97\xa5 tasks\r\n");
-    QCOMPARE(ReadSettings(testTaskFolder()).Last, QByteArray("\xe6\xaf\x8f\xe6\x97\xa5 tasks"));
+    QCOMPARE(readSettings(testTaskFolder()).Last, QByteArray("\xe6\xaf\x8f\xe6\x97\xa5 tasks"));
 }
 
 void TestSettings::readDispAlone()
@@ -166,7 +166,7 @@ void TestSettings::writesKeysInOrder()
     settings.OnTime = true;
     settings.Disp = false;
     settings.Time = 999;
-    WriteSettings(testTaskFolder(), settings, QStringLiteral("每日").toUtf8());
+    writeSettings(testTaskFolder(), settings, QStringLiteral("每日").toUtf8());
     QCOMPARE(contents(settingsFilePath(testTaskFolder())),
         QByteArray("[Set]\r\nMin=0\r\nClose=1\r\nOnTime=1\r\nDisp=0\r\nTime=999\r\n"
                    "Last=\xe6\xaf\x8f\xe6\x97\xa5\r\n"));
@@ -177,11 +177,11 @@ void TestSettings::withoutTaskLastStays()
     store("; kept\r\n[Set]\r\nLast=old\r\nTime=7\r\n");
     Settings settings;
     settings.Time = 5;
-    WriteSettings(testTaskFolder(), settings, std::nullopt);
+    writeSettings(testTaskFolder(), settings, std::nullopt);
     QCOMPARE(contents(settingsFilePath(testTaskFolder())),
         QByteArray("; kept\r\n[Set]\r\nLast=old\r\nTime=5\r\nMin=1\r\nClose=1\r\nOnTime=0\r\n"
                    "Disp=1\r\n"));
-    QCOMPARE(ReadSettings(testTaskFolder()).Last, QByteArray("old"));
+    QCOMPARE(readSettings(testTaskFolder()).Last, QByteArray("old"));
 }
 
 void TestSettings::readsBackWhatItWrote()
@@ -193,8 +193,8 @@ void TestSettings::readsBackWhatItWrote()
     settings.Disp = false;
     settings.Time = 0;
     const QByteArray last = " 'odd' name ";
-    WriteSettings(testTaskFolder(), settings, last);
-    const Settings read = ReadSettings(testTaskFolder());
+    writeSettings(testTaskFolder(), settings, last);
+    const Settings read = readSettings(testTaskFolder());
     QCOMPARE(read.Min, false);
     QCOMPARE(read.Close, false);
     QCOMPARE(read.OnTime, true);
@@ -209,15 +209,15 @@ void TestSettings::settingsInAFolderOfTheirOwn()
     const QByteArray tasks = testTaskFolder().path();
     const TaskFolder folder(tasks, tasks + "config/tempoly");
     QCOMPARE(settingsFilePath(folder), tasks + "config/tempoly/Tempoly.ini");
-    QCOMPARE(ReadSettings(folder).Time, 5);
+    QCOMPARE(readSettings(folder).Time, 5);
     Settings settings;
     settings.Time = 42;
-    WriteSettings(folder, settings, QByteArray("daily"));
+    writeSettings(folder, settings, QByteArray("daily"));
     QCOMPARE(contents(tasks + "config/tempoly/Tempoly.ini"),
         QByteArray("[Set]\r\nMin=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=42\r\n"
                    "Last=daily\r\n"));
     QVERIFY(!QFile::exists(tasks + "Tempoly.ini"));
-    QCOMPARE(ReadSettings(folder).Time, 42);
+    QCOMPARE(readSettings(folder).Time, 42);
     QCOMPARE(ReadDisp(folder), true);
     QVERIFY(QDir(QFile::decodeName(tasks + "config")).removeRecursively());
 }
@@ -242,7 +242,7 @@ void TestSettings::refusedWrite()
     }
     Settings settings;
     settings.Min = false;
-    QCOMPARE(errorText([&] { WriteSettings(testTaskFolder(), settings, QByteArray("daily")); }),
+    QCOMPARE(errorText([&] { writeSettings(testTaskFolder(), settings, QByteArray("daily")); }),
         QStringLiteral("Unable to write to ") + path);
     if (!folder)
         QCOMPARE(contents(path), before);
@@ -262,7 +262,7 @@ void TestSettings::lineBreakInValueIsRefused()
     store("[Set]\r\nLast=old\r\n");
     Settings settings;
     settings.Time = 42;
-    QCOMPARE(errorText([&] { WriteSettings(testTaskFolder(), settings, last.toUtf8()); }),
+    QCOMPARE(errorText([&] { writeSettings(testTaskFolder(), settings, last.toUtf8()); }),
         QStringLiteral("Unable to write to ") + settingsFilePath(testTaskFolder()));
     // The keys before Last were written; Last and nothing of its value was.
     QCOMPARE(contents(settingsFilePath(testTaskFolder())),

@@ -186,13 +186,13 @@ private slots:
 
         Delays readDelays;
         Targets readTargets;
-        const int count = ReadTaskItems(QFile::encodeName(path), readDelays, readTargets);
+        const int count = readTaskItems(QFile::encodeName(path), readDelays, readTargets);
         QCOMPARE(count, delays.size());
         QCOMPARE(readDelays, delays);
         QCOMPARE(readTargets, targets);
         // The counting pass never promises fewer items than the entry reader finds.
-        QVERIFY2(CountTaskItems(QFile::encodeName(path)) >= count,
-            qPrintable(QString::number(CountTaskItems(QFile::encodeName(path)))));
+        QVERIFY2(countTaskItems(QFile::encodeName(path)) >= count,
+            qPrintable(QString::number(countTaskItems(QFile::encodeName(path)))));
     }
 
     void storesIntoTheCallersArrays()
@@ -202,14 +202,14 @@ private slots:
         // Stored from index 0 on; what lies beyond the items stays as it was.
         Delays delays { -9, -9, -9 };
         Targets targets { "old", "old", "old" };
-        QCOMPARE(ReadTaskItems(QFile::encodeName(path), delays, targets), 2);
+        QCOMPARE(readTaskItems(QFile::encodeName(path), delays, targets), 2);
         QCOMPARE(delays, (Delays { 5, 6, -9 }));
         QCOMPARE(targets, (Targets { "a", "b", "old" }));
 
         // Arrays too small for the file grow.
         Delays shortDelays { -9 };
         Targets noTargets;
-        QCOMPARE(ReadTaskItems(QFile::encodeName(path), shortDelays, noTargets), 2);
+        QCOMPARE(readTaskItems(QFile::encodeName(path), shortDelays, noTargets), 2);
         QCOMPARE(shortDelays, (Delays { 5, 6 }));
         QCOMPARE(noTargets, (Targets { "a", "b" }));
 
@@ -217,7 +217,7 @@ private slots:
         Delays grownDelays;
         Targets grownTargets;
         QVERIFY_THROWS_EXCEPTION(Error,
-            ReadTaskItems(
+            readTaskItems(
                 QFile::encodeName(fixture("5\r\na\r\nbad\r\n")), grownDelays, grownTargets));
         QCOMPARE(grownDelays, Delays { 5 });
         QCOMPARE(grownTargets, Targets { "a" });
@@ -227,7 +227,7 @@ private slots:
     {
         Delays delays;
         Targets targets;
-        QCOMPARE(ReadTaskItems(QFile::encodeName(fixture("1\r\nab\r\n2\r\ncd\x1a"
+        QCOMPARE(readTaskItems(QFile::encodeName(fixture("1\r\nab\r\n2\r\ncd\x1a"
                                                          "ef\r\n")),
                      delays, targets),
             2);
@@ -282,7 +282,7 @@ private slots:
 
         Delays readDelays { -9, -9 };
         Targets readTargets { "old", "old" };
-        QCOMPARE(errorOf([&] { ReadTaskItems(QFile::encodeName(path), readDelays, readTargets); }),
+        QCOMPARE(errorOf([&] { readTaskItems(QFile::encodeName(path), readDelays, readTargets); }),
             QStringLiteral("Invalid numeric input"));
         QCOMPARE(readDelays, delays);
         QCOMPARE(readTargets, targets);
@@ -363,10 +363,10 @@ private slots:
         Delays delays;
         Targets targets;
         if (valid) {
-            QCOMPARE(ReadTaskItems(QFile::encodeName(path), delays, targets), 1);
+            QCOMPARE(readTaskItems(QFile::encodeName(path), delays, targets), 1);
             QCOMPARE(delays, Delays { value });
         } else {
-            QCOMPARE(errorOf([&] { ReadTaskItems(QFile::encodeName(path), delays, targets); }),
+            QCOMPARE(errorOf([&] { readTaskItems(QFile::encodeName(path), delays, targets); }),
                 QStringLiteral("Invalid numeric input"));
         }
     }
@@ -412,7 +412,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(int, count);
-        QCOMPARE(CountTaskItems(QFile::encodeName(fixture(file))), count);
+        QCOMPARE(countTaskItems(QFile::encodeName(fixture(file))), count);
     }
 
     void loadsText_data()
@@ -473,16 +473,16 @@ private slots:
         QFETCH(QByteArray, after);
 
         QByteArray text = before;
-        LoadTaskText(QFile::encodeName(fixture(file)), text);
+        loadTaskText(QFile::encodeName(fixture(file)), text);
         QCOMPARE(text, after);
 
         // Saved and loaded again, the text comes back as it was.
         const QByteArray loaded = text.sliced(before.size());
         const QByteArray saved
             = QFile::encodeName(fixture(QByteArray(), QStringLiteral("saved.lst")));
-        SaveTaskText(saved, loaded);
+        saveTaskText(saved, loaded);
         QByteArray again;
-        LoadTaskText(saved, again);
+        loadTaskText(saved, again);
         QCOMPARE(again, loaded);
     }
 
@@ -507,7 +507,7 @@ private slots:
 
         // Over a longer file, which must not leave its tail behind.
         const QString path = fixture(QByteArray(1000, 'z'));
-        SaveTaskText(QFile::encodeName(path), text);
+        saveTaskText(QFile::encodeName(path), text);
         QCOMPARE(contents(path), file);
     }
 
@@ -515,13 +515,13 @@ private slots:
     {
         const QString path = fixture("5\r\nnotepad\r\n\r\n10\r\ncalc");
         QByteArray text;
-        LoadTaskText(QFile::encodeName(path), text);
-        SaveTaskText(QFile::encodeName(path), text);
+        loadTaskText(QFile::encodeName(path), text);
+        saveTaskText(QFile::encodeName(path), text);
         QCOMPARE(contents(path), QByteArray("5\r\nnotepad\r\n10\r\ncalc\r\n\r\n"));
 
         Delays delays;
         Targets targets;
-        QCOMPARE(ReadTaskItems(QFile::encodeName(path), delays, targets), 3);
+        QCOMPARE(readTaskItems(QFile::encodeName(path), delays, targets), 3);
         QCOMPARE(delays, (Delays { 5, 10, 0 }));
         QCOMPARE(targets, (Targets { "notepad", "calc", "" }));
     }
@@ -530,12 +530,12 @@ private slots:
     {
         const QString created = m_dir.filePath(QStringLiteral("new.lst"));
         QFile::remove(created);
-        SaveTaskText(QFile::encodeName(created), "1\r\na");
+        saveTaskText(QFile::encodeName(created), "1\r\na");
         QCOMPARE(contents(created), QByteArray("1\r\na\r\n"));
 
         const QString path = fixture("old\r\n", QStringLiteral("private.lst"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
-        SaveTaskText(QFile::encodeName(path), "new");
+        saveTaskText(QFile::encodeName(path), "new");
         QCOMPARE(contents(path), QByteArray("new\r\n"));
         struct stat st;
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
@@ -546,7 +546,7 @@ private slots:
     {
         const QString path = fixture("5\r\nkeep\r\n", QStringLiteral("readonly.lst"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-        QCOMPARE(errorOf([&] { SaveTaskText(QFile::encodeName(path), "changed"); }),
+        QCOMPARE(errorOf([&] { saveTaskText(QFile::encodeName(path), "changed"); }),
             QStringLiteral("File access denied"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
         QCOMPARE(contents(path), QByteArray("5\r\nkeep\r\n"));
@@ -559,7 +559,7 @@ private slots:
     void saveIntoMissingFolder()
     {
         QCOMPARE(errorOf([&] {
-            SaveTaskText(QFile::encodeName(m_dir.filePath(QStringLiteral("none/a.lst"))), "x");
+            saveTaskText(QFile::encodeName(m_dir.filePath(QStringLiteral("none/a.lst"))), "x");
         }),
             QStringLiteral("Invalid filename"));
     }
@@ -609,10 +609,10 @@ private slots:
             Targets targets;
             QByteArray text("kept");
             const QStringList errors {
-                errorOf([&] { ReadTaskItems(QFile::encodeName(path), delays, targets); }),
-                errorOf([&] { CountTaskItems(QFile::encodeName(path)); }),
-                errorOf([&] { ReadTaskFile(QFile::encodeName(path)); }),
-                errorOf([&] { LoadTaskText(QFile::encodeName(path), text); }),
+                errorOf([&] { readTaskItems(QFile::encodeName(path), delays, targets); }),
+                errorOf([&] { countTaskItems(QFile::encodeName(path)); }),
+                errorOf([&] { readTaskFile(QFile::encodeName(path)); }),
+                errorOf([&] { loadTaskText(QFile::encodeName(path), text); }),
             };
             return (errors.join(QLatin1Char('|')) + QLatin1Char('|')).toUtf8() + text;
         });
@@ -636,7 +636,7 @@ private slots:
             = m_dir.filePath(QStringLiteral("save-") + kind + QStringLiteral(".lst"));
         if (!QFileInfo::exists(path) && !makeEntry(path, kind))
             QSKIP("this file system cannot hold such an entry here");
-        QCOMPARE(errorOf([&] { SaveTaskText(QFile::encodeName(path), "1\r\nx"); }),
+        QCOMPARE(errorOf([&] { saveTaskText(QFile::encodeName(path), "1\r\nx"); }),
             QStringLiteral("File access denied"));
         QVERIFY(QFileInfo::exists(path));
         QVERIFY(!QFileInfo(path).isFile());

@@ -1,4 +1,4 @@
-#include "platform/atomicfile.h"
+#include "platform/fileio.h"
 #include "platform/filesystem.h"
 #include "storage/taskfolder.h"
 #include "support/files.h"
@@ -75,24 +75,24 @@ private slots:
         QFETCH(ListOutcome, outcome);
         QFETCH(QByteArrayList, names);
         make(entries);
-        const TaskList list = TaskFolder(m_path).ListTasks();
+        const TaskList list = TaskFolder(m_path).listTasks();
         QCOMPARE(list.outcome, outcome);
         QCOMPARE(list.names, names);
         // The same folder named without its trailing '/'.
-        QCOMPARE(TaskFolder(m_path.chopped(1)).ListTasks().names, names);
+        QCOMPARE(TaskFolder(m_path.chopped(1)).listTasks().names, names);
     }
 
     void listingAFolderThatIsNotThere()
     {
-        const TaskList list = TaskFolder(m_path + "gone/").ListTasks();
+        const TaskList list = TaskFolder(m_path + "gone/").listTasks();
         QCOMPARE(list.outcome, ListOutcome::Failed);
         QVERIFY(list.names.isEmpty());
     }
 
     void taskFilePath()
     {
-        QCOMPARE(TaskFolder(m_path).TaskFilePath("daily"), m_path + "daily.lst");
-        QCOMPARE(TaskFolder(m_path.chopped(1)).TaskFilePath("daily"), m_path + "daily.lst");
+        QCOMPARE(TaskFolder(m_path).taskFilePath("daily"), m_path + "daily.lst");
+        QCOMPARE(TaskFolder(m_path.chopped(1)).taskFilePath("daily"), m_path + "daily.lst");
     }
 
     void createTask_data()
@@ -116,19 +116,19 @@ private slots:
         QFETCH(QByteArray, name);
         const TaskFolder folder(m_path);
         const QByteArray path = chosen.startsWith('/') ? chosen : m_path + chosen;
-        QCOMPARE(folder.CreateTask(path), std::optional(name));
+        QCOMPARE(folder.createTask(path), std::optional(name));
         QCOMPARE(*FileSystem::listFolder(m_path), QByteArrayList { file });
         QCOMPARE(bytesOf(m_path + file), QByteArray());
 
         // A second time the task exists: nothing is created and the file keeps its text.
         QCOMPARE(writeFileAtomically(m_path + file, "1\r\nkept\r\n"), 0);
-        QCOMPARE(folder.CreateTask(path), std::nullopt);
+        QCOMPARE(folder.createTask(path), std::nullopt);
         QCOMPARE(bytesOf(m_path + file), QByteArray("1\r\nkept\r\n"));
     }
 
     void createTaskInAFolderThatIsNotThere()
     {
-        QCOMPARE(errorText([&] { TaskFolder(m_path + "gone/").CreateTask("/x/new.lst"); }),
+        QCOMPARE(errorText([&] { TaskFolder(m_path + "gone/").createTask("/x/new.lst"); }),
             QStringLiteral("Invalid filename"));
     }
 
@@ -147,8 +147,8 @@ private slots:
             QVERIFY(S_ISDIR(st.st_mode));
             QCOMPARE(st.st_mode & 07777, mode_t(0750));
         }
-        QCOMPARE(folder.ListTasks().outcome, ListOutcome::NoFileFound);
-        QCOMPARE(folder.CreateTask("/elsewhere/first.lst"), QByteArray("first"));
+        QCOMPARE(folder.listTasks().outcome, ListOutcome::NoFileFound);
+        QCOMPARE(folder.createTask("/elsewhere/first.lst"), QByteArray("first"));
         QVERIFY(FileSystem::isRegularFile(m_path + "data/tempoly/first.lst"));
     }
 
@@ -225,13 +225,13 @@ private slots:
     {
         make({ "a.lst", "b.lst", "old.lst/" });
         const TaskFolder folder(m_path);
-        folder.DeleteTask("a");
-        QCOMPARE(folder.ListTasks().names, (QByteArrayList { "b", "old" }));
+        folder.deleteTask("a");
+        QCOMPARE(folder.listTasks().names, (QByteArrayList { "b", "old" }));
         // One that is gone already is deleted; a folder is not deleted as a file.
-        QCOMPARE(errorText([&] { folder.DeleteTask("a"); }), QString());
+        QCOMPARE(errorText([&] { folder.deleteTask("a"); }), QString());
         QCOMPARE(
-            errorText([&] { folder.DeleteTask("old"); }), QStringLiteral("File access denied"));
-        QCOMPARE(folder.ListTasks().names, (QByteArrayList { "b", "old" }));
+            errorText([&] { folder.deleteTask("old"); }), QStringLiteral("File access denied"));
+        QCOMPARE(folder.listTasks().names, (QByteArrayList { "b", "old" }));
     }
 };
 

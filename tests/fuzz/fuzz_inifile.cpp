@@ -3,7 +3,7 @@
 // write did not touch are still there, byte for byte.
 
 #include "fuzzsupport.h"
-#include "platform/profile.h"
+#include "platform/inifile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         const QByteArray before = fuzz::readBytes(path);
         const bool ok
-            = writeProfileString(path, QByteArrayView(section.data(), qsizetype(section.size())),
+            = writeIniValue(path, QByteArrayView(section.data(), qsizetype(section.size())),
                 QByteArrayView(key.data(), qsizetype(key.size())),
                 QByteArrayView(value.data(), qsizetype(value.size())));
         const QByteArray after = fuzz::readBytes(path);
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         for (const auto &[match, entry] : written) {
             const auto &[names, expected] = entry;
-            const QByteArray back = readProfileString(path,
+            const QByteArray back = readIniValue(path,
                 QByteArrayView(names.first.data(), qsizetype(names.first.size())),
                 QByteArrayView(names.second.data(), qsizetype(names.second.size())),
                 QByteArray("<default>"));

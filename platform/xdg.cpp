@@ -1,7 +1,7 @@
-#include "platform/association.h"
+#include "platform/xdg.h"
 
-#include "platform/atomicfile.h"
 #include "platform/blanks.h"
+#include "platform/fileio.h"
 #include "platform/filesystem.h"
 #include "platform/shell.h"
 

@@ -1,14 +1,14 @@
-#include "platform/profile.h"
+#include "platform/inifile.h"
 
-#include "platform/atomicfile.h"
 #include "platform/blanks.h"
+#include "platform/fileio.h"
 #include "platform/filesystem.h"
 
 #include <optional>
 
 namespace {
 
-// A value comes back through a buffer of 2048 bytes, its last byte the terminating zero.
+// A value that is read comes back cut to 2047 bytes, as settings files have always been read.
 constexpr qsizetype maxValueSize = 2047;
 
 char asciiLower(char c)
@@ -119,7 +119,7 @@ QByteArray encodeValue(QByteArrayView value)
 
 } // namespace
 
-QByteArray readProfileString(const QByteArray &path, QByteArrayView section, QByteArrayView key,
+QByteArray readIniValue(const QByteArray &path, QByteArrayView section, QByteArrayView key,
     const QByteArray &defaultValue)
 {
     section = trimmedBlanks(section);
@@ -151,7 +151,7 @@ QByteArray readProfileString(const QByteArray &path, QByteArrayView section, QBy
     return value.first(std::min(value.size(), maxValueSize)).toByteArray();
 }
 
-bool writeProfileString(
+bool writeIniValue(
     const QByteArray &path, QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
     section = trimmedBlanks(section);

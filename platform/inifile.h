@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-// A small INI ("private profile") file reader and writer. Every call reaches the file by name;
-// nothing is cached. Bytes go in and come out undecoded.
+// The reader and writer of Tempoly.ini. Our own, not QSettings: the file's bytes are the format
+// (values undecoded, every other line kept as it was, the key order of earlier versions), which
+// QSettings would rewrite. Every call reaches the file by name; nothing is cached.
 //
 // The file is read as lines ending at LF, CR LF or a lone CR. A line "[name]" starts a section;
 // a line holding '=' is a key, its name before the first '=' and its value behind it; anything
@@ -15,7 +16,7 @@
 // The value of key in section: without a pair of matching quotes around it, and at most 2047
 // bytes of it. defaultValue when the file, the section or the key is missing, or the file cannot
 // be read.
-QByteArray readProfileString(const QByteArray &path, QByteArrayView section, QByteArrayView key,
+QByteArray readIniValue(const QByteArray &path, QByteArrayView section, QByteArrayView key,
     const QByteArray &defaultValue = QByteArray());
 
 // Sets key in section to value: an existing key's line becomes "key=value" in place, a missing
@@ -25,5 +26,5 @@ QByteArray readProfileString(const QByteArray &path, QByteArrayView section, QBy
 // (blanks or matching quotes at its ends) is written in double quotes. Returns false, leaving the
 // file as it was, when the file cannot be read or replaced, or when a name or value cannot be
 // written as one line (a CR or LF byte, '=' in a key, ']' in a section, an empty name).
-bool writeProfileString(
+bool writeIniValue(
     const QByteArray &path, QByteArrayView section, QByteArrayView key, QByteArrayView value);

@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "platform/codeconverter.h"
 
 #include <iconv.h>
 

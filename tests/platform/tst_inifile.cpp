@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "platform/inifile.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,15 +128,14 @@ void TestProfile::readRules()
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, expected);
     store(m_path, file);
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", key, "DEF"), expected);
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", key, "DEF"), expected);
 }
 
 void TestProfile::readsDefaultWithoutFile()
 {
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min", "DEF"), bytes("DEF"));
-    QCOMPARE(readProfileString(QFile::encodeName(m_dir.path()), "Set", "Min", "DEF"), bytes("DEF"));
-    QCOMPARE(
-        readProfileString(QFile::encodeName(m_dir.filePath("no/such.ini")), "Set", "Min", "DEF"),
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", "Min", "DEF"), bytes("DEF"));
+    QCOMPARE(readIniValue(QFile::encodeName(m_dir.path()), "Set", "Min", "DEF"), bytes("DEF"));
+    QCOMPARE(readIniValue(QFile::encodeName(m_dir.filePath("no/such.ini")), "Set", "Min", "DEF"),
         bytes("DEF"));
 }
 
@@ -144,28 +143,28 @@ void TestProfile::longValuesComeBackCut()
 {
     const QByteArray value(100000, 'v');
     store(m_path, "[Set]\r\nLast=" + value + "\r\nMin=1\r\n");
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Last"), value.first(2047));
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min"), bytes("1"));
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", "Last"), value.first(2047));
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", "Min"), bytes("1"));
 
     // The quotes go before the value is cut.
     store(m_path, "[Set]\r\nLast=\"q" + value + "\"\r\n");
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Last"), 'q' + value.first(2046));
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", "Last"), 'q' + value.first(2046));
 
     // A value of exactly 2047 bytes comes back whole.
     store(m_path, "[Set]\r\nLast=" + value.first(2047) + "\r\n");
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Last"), value.first(2047));
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", "Last"), value.first(2047));
 
     // A huge value can still be replaced.
-    QVERIFY(writeProfileString(QFile::encodeName(m_path), "Set", "Last", "short"));
+    QVERIFY(writeIniValue(QFile::encodeName(m_path), "Set", "Last", "short"));
     QCOMPARE(contents(m_path), bytes("[Set]\r\nLast=short\r\n"));
 }
 
 void TestProfile::readsTheFileEveryTime()
 {
     store(m_path, "[Set]\r\nMin=1\r\n");
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min"), bytes("1"));
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", "Min"), bytes("1"));
     store(m_path, "[Set]\r\nMin=0\r\n");
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min"), bytes("0"));
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", "Min"), bytes("0"));
 }
 
 void TestProfile::writeRules_data()
@@ -242,9 +241,9 @@ void TestProfile::writeRules()
     QFETCH(QByteArray, after);
     if (!before.isNull())
         store(m_path, before);
-    QVERIFY(writeProfileString(QFile::encodeName(m_path), "Set", key, value));
+    QVERIFY(writeIniValue(QFile::encodeName(m_path), "Set", key, value));
     QCOMPARE(contents(m_path), after);
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", key, "DEF"), value);
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", key, "DEF"), value);
 }
 
 void TestProfile::refusesWhatCannotBeOneLine_data()
@@ -273,11 +272,11 @@ void TestProfile::refusesWhatCannotBeOneLine()
     QFETCH(QByteArray, value);
     const QByteArray before = bytes("[Set]\r\nLast=x\r\n");
     store(m_path, before);
-    QVERIFY(!writeProfileString(QFile::encodeName(m_path), section, key, value));
+    QVERIFY(!writeIniValue(QFile::encodeName(m_path), section, key, value));
     QCOMPARE(contents(m_path), before);
 
     QFile::remove(m_path);
-    QVERIFY(!writeProfileString(QFile::encodeName(m_path), section, key, value));
+    QVERIFY(!writeIniValue(QFile::encodeName(m_path), section, key, value));
     QVERIFY(!QFile::exists(m_path));
 }
 
@@ -303,7 +302,7 @@ void TestProfile::refusedWritesLeaveTheFile()
     } else {
         path = m_dir.filePath(QStringLiteral("no/such.ini"));
     }
-    QVERIFY(!writeProfileString(QFile::encodeName(path), "Set", "Min", "1"));
+    QVERIFY(!writeIniValue(QFile::encodeName(path), "Set", "Min", "1"));
     if (kind == QLatin1String("read-only")) {
         QCOMPARE(contents(path), before);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -334,15 +333,15 @@ void TestProfile::valuesReadBackAsWritten()
 {
     QFETCH(QByteArray, value);
     store(m_path, "[Set]\r\nMin=1\r\n[Other]\r\nLast=other\r\n");
-    QVERIFY(writeProfileString(QFile::encodeName(m_path), "Set", "Last", value));
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Last"), value);
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Set", "Min"), bytes("1"));
-    QCOMPARE(readProfileString(QFile::encodeName(m_path), "Other", "Last"), bytes("other"));
+    QVERIFY(writeIniValue(QFile::encodeName(m_path), "Set", "Last", value));
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", "Last"), value);
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Set", "Min"), bytes("1"));
+    QCOMPARE(readIniValue(QFile::encodeName(m_path), "Other", "Last"), bytes("other"));
     // Written twice, the file does not change.
     const QByteArray once = contents(m_path);
-    QVERIFY(writeProfileString(QFile::encodeName(m_path), "Set", "Last", value));
+    QVERIFY(writeIniValue(QFile::encodeName(m_path), "Set", "Last", value));
     QCOMPARE(contents(m_path), once);
 }
 
 QTEST_APPLESS_MAIN(TestProfile)
-#include "tst_profile.moc"
+#include "tst_inifile.moc"
