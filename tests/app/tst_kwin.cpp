@@ -179,10 +179,11 @@ private slots:
         QFETCH(bool, taskFile);
         QFETCH(QString, name);
         // A run that lasts as long as the test looks at its window.
-        QProcess &process = start(taskFile
-                ? QStringList { task(QStringLiteral("long.lst"),
-                    "600\r\n" + m_log.stub(QStringLiteral("late")).toUtf8() + "\r\n") }
-                : QStringList());
+        QStringList arguments;
+        if (taskFile)
+            arguments.append(task(QStringLiteral("long.lst"),
+                "600\r\n" + m_log.stub(QStringLiteral("late")).toUtf8() + "\r\n"));
+        QProcess &process = start(arguments);
         quint32 window = 0;
         QTRY_VERIFY_WITH_TIMEOUT((window = managedWindow(process, name)) != 0, 20'000);
 
