@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,7 +52,12 @@ TForm1::TForm1(const QByteArrayList &arguments, const FormServices &services)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(designedCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tempoly-256.png")));
+    // Every size drawn, so that a title bar or a task bar shows a small one as drawn, not the
+    // large one shrunk.
+    QIcon icon;
+    for (const int size : { 16, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/tempoly-%1.png").arg(size));
+    setWindowIcon(icon);
     // The interrupt window shows none of the editor's controls, so it builds none: they would
     // cost a task file's run the loading of the fonts before its first launch.
     if (!commandLineMode(m_arguments)) {

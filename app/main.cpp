@@ -110,6 +110,10 @@ int main(int argc, char *argv[])
     WindowSystem::choosePlatform(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tempoly"));
+    // The menu entry's id (tempoly.desktop), by which a desktop finds a window's entry: it is a
+    // Wayland window's app id, whatever the executable is called. On X11 the window's WM_CLASS,
+    // "tempoly", "Tempoly", does that.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tempoly"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     Application.onTerminate = [] {
         // Queued, so that it also ends a loop that has not started yet.

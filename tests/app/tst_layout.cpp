@@ -60,6 +60,8 @@ private slots:
         QCOMPARE(form()->windowTitle(), QStringLiteral("Tempoly v1.22"));
         QCOMPARE(form()->frameGeometry(), QRect(207, 140, 519, 363));
         QVERIFY(!form()->windowIcon().isNull());
+        // The icon is in the program: a file name that names nothing gives an icon of nothing.
+        QVERIFY(!form()->windowIcon().pixmap(32).isNull());
         QCOMPARE(form()->font().pixelSize(), 12);
         QCOMPARE(form()->StatusBar1->height(), 19);
         QCOMPARE(form()->Panel1->width(), 204);

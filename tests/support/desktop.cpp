@@ -212,6 +212,31 @@ bool Openbox::start(const X11Display &display)
     return display.hasWindowManager();
 }
 
+KWin::~KWin()
+{
+    end(m_process);
+}
+
+bool KWin::start(const X11Display &display)
+{
+    QProcessEnvironment environment = display.environment();
+    environment.insert(QStringLiteral("KWIN_COMPOSE"), QStringLiteral("N"));
+    environment.insert(
+        QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    m_process.setProcessEnvironment(environment);
+    // Its messages on the test's own output, where nothing fills up and stalls it.
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    for (int attempt = 0; attempt < 5 && !display.hasWindowManager(); ++attempt) {
+        m_process.start(QStringLiteral("kwin_x11"), {});
+        m_process.waitForStarted();
+        const QDeadlineTimer deadline(startTimeoutMs);
+        while (!display.hasWindowManager() && m_process.state() != QProcess::NotRunning
+            && !deadline.hasExpired())
+            m_process.waitForFinished(50);
+    }
+    return display.hasWindowManager();
+}
+
 GnomeCompositor::~GnomeCompositor()
 {
     stop();

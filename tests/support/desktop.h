@@ -62,6 +62,20 @@ private:
     QProcess m_process;
 };
 
+// kwin_x11, KDE Plasma's window manager, on a display, unless a window manager is there already.
+// It runs without compositing and without a session bus, so it starts no KDE services that would
+// outlive it.
+class KWin
+{
+public:
+    ~KWin();
+    // Starts it and waits until it manages the screen; false when it did not come up.
+    bool start(const X11Display &display);
+
+private:
+    QProcess m_process;
+};
+
 // mutter --headless, GNOME's compositor, with a virtual monitor of 1280 x 1024, XWayland and a
 // session bus of its own, in a runtime folder of its own.
 class GnomeCompositor

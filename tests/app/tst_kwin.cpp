@@ -1,0 +1,219 @@
+#include "support/desktop.h"
+#include "support/launchlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <list>
+
+// The built program in a KDE Plasma session on X11: KWin as the window manager and the desktop
+// that Qt's platform theme takes for KDE. Both of its windows carry the program's own icon,
+// which KWin shows in the title bar and the task switcher, and name the menu entry they belong
+// to. Needs a display (xvfb-run), kwin_x11 and the X11 tools.
+class TestKWin : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_program; // the executable, copied into a program folder of its own
+    KWin m_windowManager;
+    X11Display m_x11 { QProcessEnvironment::systemEnvironment() };
+    LaunchLog m_log { m_dir.path() };
+    std::list<QProcess> m_started;
+
+    QProcess &start(const QStringList &arguments)
+    {
+        QProcess &process = m_started.emplace_back();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        environment.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+        environment.insert(
+            QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(m_program, arguments);
+        process.waitForStarted();
+        return process;
+    }
+
+    // The process's window of that name once KWin manages it, or 0.
+    quint32 managedWindow(const QProcess &process, const QString &name) const
+    {
+        const QList<quint32> found = m_x11.windows(process.processId(), name);
+        return found.size() == 1 && m_x11.stacking().contains(found.first()) ? found.first() : 0;
+    }
+
+    QString task(const QString &name, const QByteArray &text)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("cannot write the task");
+        return path;
+    }
+
+    // The images of a window's _NET_WM_ICON, as the window manager reads them: each is its
+    // width, its height and then its pixels, ARGB, row by row.
+    QList<QImage> icons(quint32 window) const
+    {
+        // "_NET_WM_ICON = 16, 16, 4278190080, ...": xprop shows the numbers only with a format
+        // given, and only as many as -len allows.
+        const QByteArray line = m_x11.tool(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"),
+                QStringLiteral("-len"), QStringLiteral("100000000"), QStringLiteral("-f"),
+                QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"), QStringLiteral(" = $0+"),
+                QStringLiteral("_NET_WM_ICON") });
+        const qsizetype equals = line.indexOf(" = ");
+        QList<QImage> images;
+        if (equals < 0)
+            return images;
+        QList<quint32> numbers;
+        for (const QByteArray &number : line.mid(equals + 3).split(','))
+            numbers.append(number.trimmed().toUInt());
+        for (qsizetype at = 0; at + 2 <= numbers.size();) {
+            const int width = int(numbers.at(at));
+            const int height = int(numbers.at(at + 1));
+            at += 2;
+            if (width <= 0 || height <= 0 || at + qsizetype(width) * height > numbers.size())
+                return images << QImage(); // not a well-formed property
+            QImage image(width, height, QImage::Format_ARGB32);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    image.setPixel(x, y, numbers.at(at++));
+            }
+            images.append(image);
+        }
+        return images;
+    }
+
+    // Whether two images show the same, seen premultiplied: Qt hands an icon over by way of a
+    // premultiplied pixmap, so a pixel's colour comes back to within rounding, and a pixel's that
+    // is fully transparent not at all.
+    static bool looksTheSame(const QImage &one, const QImage &other)
+    {
+        const QImage a = one.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage b = other.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (a.size() != b.size())
+            return false;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                if (std::abs(qAlpha(p) - qAlpha(q)) > 1 || std::abs(qRed(p) - qRed(q)) > 1
+                    || std::abs(qGreen(p) - qGreen(q)) > 1 || std::abs(qBlue(p) - qBlue(q)) > 1)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // WM_CLASS: the instance's name and the class's, as in "tempoly", "Tempoly".
+    QByteArrayList windowClass(quint32 window) const
+    {
+        const QByteArray line = m_x11.tool(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"),
+                QStringLiteral("WM_CLASS") });
+        const qsizetype equals = line.indexOf(" = ");
+        QByteArrayList names;
+        if (equals >= 0) {
+            for (const QByteArray &name : line.mid(equals + 3).split(','))
+                names.append(name.trimmed().replace('"', QByteArray()));
+        }
+        return names;
+    }
+
+    // The desktop entry that the window names itself, without ".desktop"; empty when it names
+    // none.
+    QByteArray desktopFile(quint32 window) const
+    {
+        const QByteArray line = m_x11.tool(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"),
+                QStringLiteral("_KDE_NET_WM_DESKTOP_FILE") });
+        const qsizetype equals = line.indexOf(" = ");
+        return equals < 0 ? QByteArray()
+                          : line.mid(equals + 3).trimmed().replace('"', QByteArray());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs a display: run under xvfb-run");
+        if (!haveTools({ "kwin_x11", "xdotool", "xprop" }))
+            QSKIP("needs kwin-x11, xdotool and x11-utils");
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("program")));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("run")));
+        QVERIFY(QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_program = m_dir.filePath(QStringLiteral("program/tempoly"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), m_program));
+        QVERIFY(m_windowManager.start(m_x11));
+    }
+
+    void cleanup()
+    {
+        for (QProcess &process : m_started) {
+            process.kill();
+            process.waitForFinished();
+        }
+        m_started.clear();
+    }
+
+    void windowsCarryTheProgramsIcon_data()
+    {
+        QTest::addColumn<bool>("taskFile");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("editor") << false << QStringLiteral("^Tempoly v1\\.22$");
+        QTest::newRow("interrupt window of a task file") << true << QStringLiteral("正在运行任务");
+    }
+
+    void windowsCarryTheProgramsIcon()
+    {
+        QFETCH(bool, taskFile);
+        QFETCH(QString, name);
+        // A run that lasts as long as the test looks at its window.
+        QStringList arguments;
+        if (taskFile)
+            arguments.append(task(QStringLiteral("long.lst"),
+                "600\r\n" + m_log.stub(QStringLiteral("late")).toUtf8() + "\r\n"));
+        QProcess &process = start(arguments);
+        quint32 window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = managedWindow(process, name)) != 0, 20'000);
+
+        // The images drawn for each size, each as drawn: no window manager's stand-in.
+        const QList<QImage> images = icons(window);
+        QList<int> sizes;
+        for (const QImage &image : images) {
+            QVERIFY(!image.isNull());
+            QCOMPARE(image.width(), image.height());
+            sizes.append(image.width());
+            const QString drawn = qEnvironmentVariable("TEMPOLY_SOURCE_DIR")
+                + QStringLiteral("/data/icons/tempoly-%1.png").arg(image.width());
+            const QImage expected(drawn);
+            QVERIFY2(!expected.isNull(), qPrintable(drawn));
+            QVERIFY2(looksTheSame(image, expected), qPrintable(drawn));
+        }
+        std::sort(sizes.begin(), sizes.end());
+        QCOMPARE(sizes, QList<int>({ 16, 32, 48, 64, 128, 256 }));
+
+        // The window is matched to the menu entry tempoly.desktop: by WM_CLASS, whose instance's
+        // name is the entry's id and whose class is the application's name, and by the entry's
+        // id where the window names it (Qt 6.4 names none on X11).
+        const QByteArray entry = desktopFile(window);
+        if (!entry.isEmpty())
+            QCOMPARE(entry, QByteArray("tempoly"));
+        QCOMPARE(windowClass(window), QByteArrayList({ "tempoly", "Tempoly" }));
+        QCOMPARE(m_log.names(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKWin)
+#include "tst_kwin.moc"
