@@ -7,13 +7,14 @@
 #include "platform/timer.h"
 #include "runner/launcher.h"
 #include "storage/filetype.h"
+#include "storage/recoverycopies.h"
 #include "storage/taskfolder.h"
 
 // What the window uses of the outside world, for real: the folder beside the executable, which
 // holds the tasks and the settings, the boxes and the save dialog, the launcher, the desktop's
 // opener for the About links, two system timers, the file-type registration and the display
-// platform's frames. The program is put together here, so this is the one place that finds the
-// program's folder.
+// platform's frames, and the copies of unsaved text in the user's state folder. The program is put
+// together here, so this is the one place that finds the program's folder.
 class SystemServices
 {
 public:
@@ -27,6 +28,7 @@ public:
         m_services.timer2 = &m_timer2;
         m_services.registerFileType = &RegisterFileType;
         m_services.windowsGetFrames = &platformFramesWindows;
+        m_services.recovery = &m_recovery;
     }
     SystemServices(const SystemServices &) = delete;
     SystemServices &operator=(const SystemServices &) = delete;
@@ -40,5 +42,6 @@ private:
     ShellLauncher m_launcher;
     SystemTimer m_timer1;
     SystemTimer m_timer2;
+    const RecoveryCopies m_recovery { recoveryFolder() };
     FormServices m_services;
 };
