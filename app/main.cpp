@@ -3,12 +3,14 @@
 #include "app/systemservices.h"
 #include "platform/filesystem.h"
 #include "platform/singleinstance.h"
+#include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QSessionManager>
 #include <QTranslator>
 
 #include <cstdio>
@@ -100,6 +102,19 @@ int main(int argc, char *argv[])
     TForm1 form(arguments, system.services());
     if (Application.Terminated())
         return 0;
+    // The end of the session (SIGTERM or the session manager's request), a hang-up or Ctrl+C
+    // closes the window as its close box does: the editor keeps its text and its options, a
+    // task file's run stops, and the program ends. A close that a failed save refused asks the
+    // session manager to wait.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &form, &QWidget::close);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &form,
+        [&form](QSessionManager &manager) {
+            if (!form.close())
+                manager.cancel();
+        },
+        Qt::DirectConnection);
     QObject::connect(
         &editor, &SingleInstance::activationRequested, &form, [&form] { bringToFront(form); });
     if (form.showsWindow())
