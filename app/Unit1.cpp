@@ -12,6 +12,7 @@
 #include "runner/launcher.h"
 #include "runner/sequencer.h"
 #include "storage/filetype.h"
+#include "storage/recoverycopies.h"
 #include "storage/settings.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
@@ -38,6 +39,7 @@
 #include <QStatusTipEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 
@@ -63,6 +65,12 @@ TForm1::TForm1(const QByteArrayList &arguments, const FormServices &services)
     if (!commandLineMode(m_arguments)) {
         createControls();
         createMenu();
+        m_recoveryDelay = new QTimer(this);
+        m_recoveryDelay->setObjectName(QStringLiteral("recoveryDelay"));
+        m_recoveryDelay->setSingleShot(true);
+        m_recoveryDelay->setInterval(1000);
+        connect(m_recoveryDelay, &QTimer::timeout, this, &TForm1::updateRecoveryCopy);
+        connect(Memo1, &QPlainTextEdit::textChanged, m_recoveryDelay, qOverload<>(&QTimer::start));
     }
 
     Timer1.setEnabled(false);
@@ -364,6 +372,8 @@ void TForm1::D1Click()
     // A file that cannot be deleted keeps its tab: it would come back at the next start. One
     // that is gone already is deleted.
     m_services.taskFolder->deleteTask(TabControl1->tabData(index).toByteArray());
+    if (m_services.recovery)
+        m_services.recovery->drop(selectedTaskPath());
     TabControl1->removeTab(index);
     if (TabControl1->count() > 0)
         TabControl1->setCurrentIndex(0);
@@ -425,10 +435,14 @@ void TForm1::saveSelectedTask()
     // Text that was not edited is not written: the file may have changed since, or be one the
     // user may only read.
     const QString text = memoText();
-    if (text == m_savedText)
-        return;
-    saveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
-    m_savedText = text;
+    if (text != m_savedText) {
+        saveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
+        m_savedText = text;
+    }
+    // Saved: no copy is needed any more. A save that failed left it in place.
+    m_recoveryDelay->stop();
+    if (m_services.recovery)
+        m_services.recovery->drop(selectedTaskPath());
 }
 
 void TForm1::loadSelectedTask()
@@ -439,6 +453,33 @@ void TForm1::loadSelectedTask()
     loadTaskText(selectedTaskPath(), text);
     setMemoBytes(text);
     m_savedText = memoText();
+    restoreRecoveryCopy();
+}
+
+void TForm1::restoreRecoveryCopy()
+{
+    // Text that the editor had not saved when it last ended: shown in place of the file's and
+    // counted as edited, so that the next save writes it.
+    if (!m_services.recovery)
+        return;
+    const std::optional<QByteArray> copy = m_services.recovery->newerCopy(selectedTaskPath());
+    if (!copy)
+        return;
+    // The bytes a save would have written, read back as the file would be after that save.
+    setMemoBytes(*copy);
+    if (memoText() != m_savedText)
+        StatusPanel->setText(QStringLiteral("已恢复未保存的修改"));
+}
+
+void TForm1::updateRecoveryCopy()
+{
+    // A copy that cannot be written costs the copy only; the editor goes on.
+    if (!m_services.recovery || !hasTasks())
+        return;
+    if (memoText() == m_savedText)
+        m_services.recovery->drop(selectedTaskPath());
+    else
+        m_services.recovery->keep(selectedTaskPath(), memoBytes());
 }
 
 // The document keeps a lone CR as a character of its own that no text ever holds: given to the

@@ -8,6 +8,7 @@
 #include <memory>
 
 class Dialogs;
+class RecoveryCopies;
 class Launcher;
 class Timer;
 class TaskFolder;
@@ -25,6 +26,7 @@ class QPushButton;
 class QStatusBar;
 class QFrame;
 class QShortcut;
+class QTimer;
 
 // What the window uses of the outside world; tests hand in doubles.
 struct FormServices
@@ -39,6 +41,8 @@ struct FormServices
     // Whether a window manager frames our windows: the editor takes its designed place only
     // once it knows the frame, and at once where there will be none.
     std::function<bool()> windowsGetFrames;
+    // Where the editor keeps copies of text that no save has reached yet; none when null.
+    const RecoveryCopies *recovery = nullptr;
 };
 
 // Whether the display platform frames windows (offscreen has no window manager).
@@ -144,6 +148,8 @@ private:
     void addTaskTab(const QByteArray &name);
     bool hasTasks() const;
     void setRunningLook(bool running);
+    void updateRecoveryCopy();
+    void restoreRecoveryCopy();
 
     // The edge of every event: runs a handler and shows an Error it raises in the error box.
     // Answers whether the handler ran to its end.
@@ -170,4 +176,6 @@ private:
     bool m_settingsRead = false; // a close writes the settings only once they were read
     bool m_interruptWindowVisible = true;
     bool m_framePlaced = false;
+    // A second after the typing stops, the unsaved text goes into its task's recovery copy.
+    QTimer *m_recoveryDelay = nullptr;
 };

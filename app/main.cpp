@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/singleinstance.h"
+#include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QProcessEnvironment>
+#include <QSessionManager>
 #include <QTranslator>
 
 #include <cerrno>
@@ -148,6 +150,19 @@ int main(int argc, char *argv[])
     TForm1 form(arguments, system.services());
     if (Application.Terminated())
         return 0;
+    // The end of the session (SIGTERM or the session manager's request), a hang-up or Ctrl+C
+    // closes the window as its close box does: the editor keeps its text and its options, a
+    // task file's run stops, and the program ends. A close that a failed save refused asks the
+    // session manager to wait.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &form, &QWidget::close);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &form,
+        [&form](QSessionManager &manager) {
+            if (!form.close())
+                manager.cancel();
+        },
+        Qt::DirectConnection);
     if (editor)
         QObject::connect(
             &*editor, &SingleInstance::activationRequested, &form, [&form] { bringToFront(form); });

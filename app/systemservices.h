@@ -7,6 +7,7 @@
 #include "platform/timer.h"
 #include "runner/launcher.h"
 #include "storage/filetype.h"
+#include "storage/recoverycopies.h"
 #include "storage/taskfolder.h"
 
 // Where this build keeps the user's tasks and settings: beside the program for the install of a
@@ -21,8 +22,8 @@ inline constexpr FolderLayout folderLayout = FolderLayout::BesideProgram;
 // What the window uses of the outside world, for real: the folders of the tasks and the
 // settings, the boxes and the save dialog, the launcher, the desktop's
 // opener for the About links, two system timers, the file-type registration and the display
-// platform's frames. The program is put together here, so this is the one place that finds the
-// task folder.
+// platform's frames, and the copies of unsaved text in the user's state folder. The program is put
+// together here, so this is the one place that finds the task folder.
 class SystemServices
 {
 public:
@@ -41,6 +42,7 @@ public:
         else
             m_services.registerFileType = &registerFileType;
         m_services.windowsGetFrames = &platformFramesWindows;
+        m_services.recovery = &m_recovery;
     }
     SystemServices(const SystemServices &) = delete;
     SystemServices &operator=(const SystemServices &) = delete;
@@ -54,5 +56,6 @@ private:
     ShellLauncher m_launcher;
     SystemTimer m_timer1;
     SystemTimer m_timer2;
+    const RecoveryCopies m_recovery { recoveryFolder() };
     FormServices m_services;
 };

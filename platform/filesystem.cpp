@@ -190,6 +190,32 @@ int removeFile(const QByteArray &path)
     return ::unlink(path.constData()) == 0 ? 0 : errno;
 }
 
+std::optional<qint64> modificationTime(const QByteArray &path)
+{
+    struct stat st;
+    if (path.contains('\0') || ::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+int createFolders(const QByteArray &path)
+{
+    if (path.contains('\0'))
+        return EINVAL;
+    // From the top down: each folder but the last may exist already.
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray folder = slash < 0 ? path : path.left(slash);
+        if (!folder.isEmpty() && ::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return errno;
+        if (slash < 0 || slash == path.size() - 1)
+            break;
+    }
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 QByteArray fileName(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);

@@ -42,6 +42,15 @@ std::optional<QByteArrayList> listFolder(const QByteArray &folder);
 // number of another failure.
 [[nodiscard]] int removeFile(const QByteArray &path);
 
+// The time of the file's last change in nanoseconds since the epoch (following symbolic links);
+// nothing when there is no such entry.
+std::optional<qint64> modificationTime(const QByteArray &path);
+
+// Creates the folder and every missing folder above it, each one readable by its owner only.
+// Answers 0 when the folder exists afterwards, or the system's error number of the step that
+// failed.
+[[nodiscard]] int createFolders(const QByteArray &path);
+
 // The part of path behind its last '/'.
 QByteArray fileName(const QByteArray &path);
 

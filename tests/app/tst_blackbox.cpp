@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 // The built program as its users meet it: started with a task file whose targets are small
 // programs that write down when they ran. Under a display (xvfb-run) it opens its real window.
 class TestBlackBox : public QObject
@@ -146,6 +148,50 @@ private slots:
         if (!looks)
             QSKIP("needs a display (xvfb-run) and xdotool to see the interrupt window");
         QCOMPARE(windowSeen, window);
+    }
+
+    void signalEndsTheRunAsClosingItsWindowDoes_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("interrupt window shown") << QByteArray();
+        QTest::newRow("interrupt window hidden") << QByteArray("[Set]\r\nDisp=0\r\n");
+    }
+
+    void signalEndsTheRunAsClosingItsWindowDoes()
+    {
+        QFETCH(QByteArray, settings);
+        const QString ini = m_dir.filePath(QStringLiteral("program folder/Tempoly.ini"));
+        if (!settings.isEmpty()) {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+        }
+        const QString taskPath = m_dir.filePath(QStringLiteral("two items.lst"));
+        QFile task(taskPath);
+        QVERIFY(task.open(QIODevice::WriteOnly));
+        task.write("0\r\n" + m_log.stub(QStringLiteral("a")).toUtf8() + "\r\n60\r\n"
+            + m_log.stub(QStringLiteral("b")).toUtf8() + "\r\n");
+        task.close();
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+            env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb")
+                                                    : QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(m_program, { taskPath });
+        QVERIFY(process.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.launches().size(), 1, 20'000);
+        // A logout or shutdown: the run stops and the program ends, as when the user closes the
+        // interrupt window, a minute before the second item.
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        QVERIFY(process.waitForFinished(20'000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(m_log.launches().size(), 1);
+        // A task file's run writes no settings.
+        QFile written(ini);
+        QCOMPARE(written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray(), settings);
     }
 };
 

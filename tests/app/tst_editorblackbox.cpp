@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 // The built editor under a real display and window manager, driven through the keyboard as a
 // user would: add a task, write it, switch tabs, run it and leave. Needs a display (xvfb-run)
 // and xdotool.
@@ -115,6 +117,59 @@ private slots:
         const QByteArray settings = read(m_folder + "/Tempoly.ini");
         QVERIFY2(settings.contains("Last=new\r\n"), settings.constData());
         QVERIFY(settings.contains("Close=0\r\n"));
+    }
+
+    void endOfSessionKeepsTextAndOptions_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM (logout, shutdown)") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    }
+
+    void endOfSessionKeepsTextAndOptions()
+    {
+        QFETCH(int, signal);
+        QFile::remove(m_folder + "/new.lst");
+        write(m_folder + "/a.lst", "5\r\nfoo\r\n");
+        // An automatic start far off, so that the run does not start while the test types.
+        write(m_folder + "/Tempoly.ini", "[Set]\r\nLast=a\r\nOnTime=1\r\nTime=999\r\n");
+        QTemporaryDir state;
+        QVERIFY(state.isValid());
+        const QString copies = state.filePath(QStringLiteral("tempoly"));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        program.setProcessEnvironment(env);
+        program.start(m_folder + "/tempoly", {});
+        QVERIFY(program.waitForStarted());
+        const QByteArray window
+            = xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Tempoly v1.22$" });
+        QVERIFY(!window.isEmpty());
+        xdotool({ "windowactivate", "--sync", QString::fromUtf8(window.split('\n').first()) });
+
+        // From Run to the automatic start's box, which is unticked; on to the editor, where
+        // a digit goes in front of the first line.
+        keys({ "Tab", "Tab", "Tab", "Tab", "space" });
+        for (int i = 0; i < 5; ++i)
+            keys({ "Tab" });
+        keys({ "ctrl+Home" });
+        xdotool({ "type", "--delay", "10", "9" });
+        // The editor has the text once it keeps a copy of it.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(copies).isEmpty(QDir::Files), 10'000);
+
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(10'000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(read(m_folder + "/a.lst"), QByteArray("95\r\nfoo\r\n\r\n"));
+        const QByteArray settings = read(m_folder + "/Tempoly.ini");
+        QVERIFY2(settings.contains("OnTime=0\r\n"), settings.constData());
+        QVERIFY(settings.contains("Last=a\r\n"));
+        // Saved: the copy has gone.
+        QVERIFY(QDir(copies).isEmpty(QDir::Files));
     }
 };
 

@@ -12,5 +12,6 @@ void FormRig::create(const QByteArrayList &arguments)
     services.timer2 = &timer2;
     services.registerFileType = [this] { registerFileType(); };
     services.windowsGetFrames = &platformFramesWindows;
+    services.recovery = &recovery;
     form = std::make_unique<TForm1>(arguments, services);
 }

@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "storage/recoverycopies.h"
 #include "support/fakedialogs.h"
 #include "support/faketimer.h"
 #include "support/files.h"
@@ -25,6 +26,8 @@ struct FormRig
     int registrations = 0;
     // What the start-up's file-type registration does: counts, writing no desktop file.
     std::function<void()> registerFileType = [this] { ++registrations; };
+    // The copies of unsaved text: in the state folder of the test's home.
+    RecoveryCopies recovery { recoveryFolder() };
     std::unique_ptr<TForm1> form;
 
     // Builds the window, against the test's task folder.
