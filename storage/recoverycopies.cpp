@@ -1,8 +1,8 @@
 #include "storage/recoverycopies.h"
 
-#include "platform/xdg.h"
 #include "platform/fileio.h"
 #include "platform/filesystem.h"
+#include "platform/xdg.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -76,14 +76,12 @@ private slots:
         QVERIFY(!hasCopy(rig, taskPath("a")));
         QVERIFY(typingSettles(form));
         // The bytes a save would write, the file as it was.
-        QCOMPARE(get(rig.recovery.copyPath(taskPath("a"))),
-            QByteArray("x1\r\na\r\n"));
+        QCOMPARE(get(rig.recovery.copyPath(taskPath("a"))), QByteArray("x1\r\na\r\n"));
         QCOMPARE(readBytes(m_folder + "a.lst"), QByteArray("1\r\na\r\n"));
         // More typing, a newer copy.
         QTest::keyClicks(form.Memo1, "y");
         QVERIFY(typingSettles(form));
-        QCOMPARE(get(rig.recovery.copyPath(taskPath("a"))),
-            QByteArray("xy1\r\na\r\n"));
+        QCOMPARE(get(rig.recovery.copyPath(taskPath("a"))), QByteArray("xy1\r\na\r\n"));
         // Back to the file's text: no copy.
         QTest::keyClick(form.Memo1, Qt::Key_Backspace);
         QTest::keyClick(form.Memo1, Qt::Key_Backspace);
