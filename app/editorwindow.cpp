@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/placement.h"
 #include "app/programwindow.h"
+#include "app/settingsbinding.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "platform/error.h"
@@ -134,13 +135,7 @@ void EditorWindow::closeEvent(QCloseEvent *event)
 
 void EditorWindow::saveSettings()
 {
-    Settings settings;
-    settings.Min = m_minimizeOnRunBox->isChecked();
-    settings.Close = m_exitAfterRunBox->isChecked();
-    settings.OnTime = m_autoRunBox->isChecked();
-    settings.Disp = m_showRunWindowBox->isChecked();
-    settings.Time = m_autoRunDelayArrows->position();
-    writeSettings(*m_services.taskFolder, settings,
+    writeSettings(*m_services.taskFolder, shownSettings(*this),
         hasTasks() ? std::optional(selectedTaskName()) : std::nullopt);
 }
 
@@ -160,18 +155,12 @@ void EditorWindow::startEditor()
     m_tasks->clear();
     const Settings settings = readSettings(*m_services.taskFolder);
     m_settingsRead = true;
-    m_autoRunDelayEdit->setText(QString::number(settings.Time));
-    m_autoRunDelayArrows->setPosition(settings.Time);
-    m_minimizeOnRunBox->setChecked(settings.Min);
-    m_exitAfterRunBox->setChecked(settings.Close);
-    m_showRunWindowBox->setChecked(settings.Disp);
-    if (settings.OnTime) {
-        m_autoRunBox->setChecked(true);
-        m_autoRunTimer.setInterval(delayToMs(settings.Time, 1));
+    showSettings(*this, settings);
+    if (settings.autoRunLastTask) {
+        m_autoRunTimer.setInterval(delayToMs(settings.autoRunDelay, 1));
         m_autoRunTimer.setEnabled(true);
     } else {
         m_autoRunTimer.setEnabled(false);
-        m_autoRunBox->setChecked(false);
     }
 
     // A user's own task folder is there from the editor's first start: the listing finds no task
@@ -190,7 +179,7 @@ void EditorWindow::startEditor()
         return;
     m_tasks->setCurrentIndex(0);
     for (int i = 0; i < m_tasks->count(); ++i) {
-        if (m_tasks->tabData(i).toByteArray() == settings.Last)
+        if (m_tasks->tabData(i).toByteArray() == settings.lastTask)
             m_tasks->setCurrentIndex(i);
     }
     loadSelectedTask();

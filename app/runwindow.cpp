@@ -65,7 +65,7 @@ void RunWindow::setUpWindow()
     // frame, caption bar included, goes into the corner, and it is not resizable.
     setFixedSize(222, 1);
     move(0, 0);
-    m_visible = ReadDisp(*m_services.taskFolder);
+    m_visible = readShowRunWindow(*m_services.taskFolder);
 }
 
 bool RunWindow::startRun()

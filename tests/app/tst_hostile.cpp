@@ -244,26 +244,26 @@ private slots:
         settings(before);
         const Settings s = readSettings(testTaskFolder());
         QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6")
-                     .arg(s.Min)
-                     .arg(s.Close)
-                     .arg(s.OnTime)
-                     .arg(s.Disp)
-                     .arg(s.Time)
-                     .arg(s.Last),
+                     .arg(s.minimizeOnRun)
+                     .arg(s.exitAfterRun)
+                     .arg(s.autoRunLastTask)
+                     .arg(s.showRunWindow)
+                     .arg(s.autoRunDelay)
+                     .arg(s.lastTask),
             read);
         Settings written;
-        written.Min = false;
-        written.Close = false;
-        written.OnTime = true;
-        written.Disp = false;
-        written.Time = 9;
+        written.minimizeOnRun = false;
+        written.exitAfterRun = false;
+        written.autoRunLastTask = true;
+        written.showRunWindow = false;
+        written.autoRunDelay = 9;
         writeSettings(testTaskFolder(), written, std::nullopt);
         QCOMPARE(readBytes(settingsFilePath(testTaskFolder())), after);
         const Settings back = readSettings(testTaskFolder());
-        QCOMPARE(back.Min, false);
-        QCOMPARE(back.OnTime, true);
-        QCOMPARE(back.Time, 9);
-        QCOMPARE(back.Last, s.Last);
+        QCOMPARE(back.minimizeOnRun, false);
+        QCOMPARE(back.autoRunLastTask, true);
+        QCOMPARE(back.autoRunDelay, 9);
+        QCOMPARE(back.lastTask, s.lastTask);
     }
 
     // The editor starts on junk settings with the defaults and writes its own back at close.
@@ -280,8 +280,8 @@ private slots:
         QVERIFY(rig.dialogs.errors().isEmpty());
         QVERIFY(readBytes(settingsFilePath(testTaskFolder()))
                     .startsWith(QByteArray("\xff\xfe\x00[Set\r\n", 8)));
-        QCOMPARE(readSettings(testTaskFolder()).Time, 500);
-        QCOMPARE(readSettings(testTaskFolder()).Last, QStringLiteral("a"));
+        QCOMPARE(readSettings(testTaskFolder()).autoRunDelay, 500);
+        QCOMPARE(readSettings(testTaskFolder()).lastTask, QStringLiteral("a"));
     }
 
     // A program folder without write permission: creating a task, saving one and writing the
