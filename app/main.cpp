@@ -2,6 +2,7 @@
 #include "app/editorwindow.h"
 #include "app/runwindow.h"
 #include "app/systemservices.h"
+#include "app/translations.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/singleinstance.h"
@@ -9,12 +10,8 @@
 #include "platform/windowsystem.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QMetaObject>
 #include <QProcessEnvironment>
 #include <QSessionManager>
-#include <QTranslator>
 
 #include <cerrno>
 #include <cstdio>
@@ -136,11 +133,7 @@ int main(int argc, char *argv[])
     // "tempoly", "Tempoly", does that.
     QGuiApplication::setDesktopFileName(QStringLiteral("tempoly"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    // The interface is Chinese whatever the user's locale, the standard buttons included.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    installTranslators();
 
     const SystemServices system;
     const QByteArrayList &arguments = commandLine.arguments;

@@ -51,7 +51,8 @@ void read(const QByteArray &path, const Setting &setting, Settings &settings)
         [&](auto field) {
             using Value = std::remove_reference_t<decltype(settings.*field)>;
             if constexpr (std::is_same_v<Value, bool>)
-                settings.*field = readBoolean(path, setting.key, std::get<bool>(setting.defaultValue));
+                settings.*field
+                    = readBoolean(path, setting.key, std::get<bool>(setting.defaultValue));
             else if constexpr (std::is_same_v<Value, qint32>)
                 settings.*field
                     = readInteger(path, setting.key, std::get<qint32>(setting.defaultValue));
