@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -31,7 +32,7 @@ std::optional<QString> QtDialogs::saveFileName(QWidget *owner, const QString &fo
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDirectory(folder);
     dialog.setDefaultSuffix(QStringLiteral("lst"));
-    dialog.setNameFilter(QStringLiteral("Tempoly的任务(*.lst)"));
+    dialog.setNameFilter(QCoreApplication::translate("Dialogs", "Tempoly的任务(*.lst)"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,7 +1,8 @@
-#include "app/Unit1.h"
-#include "app/application.h"
 #include "app/commandline.h"
+#include "app/editorwindow.h"
+#include "app/runwindow.h"
 #include "app/systemservices.h"
+#include "app/translations.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/singleinstance.h"
@@ -9,17 +10,12 @@
 #include "platform/windowsystem.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QMetaObject>
 #include <QProcessEnvironment>
 #include <QSessionManager>
-#include <QTranslator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -79,6 +75,26 @@ void bringToFront(QWidget &window)
     window.activateWindow();
 }
 
+// Runs the program with its window until the window closes. The end of the session (SIGTERM or
+// the session manager's request), a hang-up or Ctrl+C closes the window as its close box does:
+// the editor keeps its text and its options, a task file's run stops, and the program ends. A
+// close that a failed save refused asks the session manager to wait.
+int exec(QMainWindow &window, bool show)
+{
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &window, &QWidget::close);
+    QObject::connect(
+        qApp, &QGuiApplication::commitDataRequest, &window,
+        [&window](QSessionManager &manager) {
+            if (!window.close())
+                manager.cancel();
+        },
+        Qt::DirectConnection);
+    if (show)
+        window.show();
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -117,56 +133,32 @@ int main(int argc, char *argv[])
     // "tempoly", "Tempoly", does that.
     QGuiApplication::setDesktopFileName(QStringLiteral("tempoly"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    Application.onTerminate = [] {
-        // Queued, so that it also ends a loop that has not started yet.
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    };
-
-    // The interface is Chinese whatever the user's locale, the standard buttons included.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    installTranslators();
 
     const SystemServices system;
     const QByteArrayList &arguments = commandLine.arguments;
+    if (!arguments.isEmpty()) {
+        // A task file's run.
+        RunWindow window(arguments.constFirst(), system.services());
+        if (!window.start())
+            return 0;
+        return exec(window, window.showsWindow());
+    }
 
     // One editor per task folder: two would each write their own text and options over the
     // other's when they close. A start beside a running editor brings that one to the front
     // instead. Runs of task files go on beside it and beside each other.
     // Where that cannot be made sure of, no editor at all: it says why and ends.
-    std::optional<SingleInstance> editor;
-    if (!TForm1::commandLineMode(arguments)) {
-        editor.emplace(system.taskFolder().path());
-        try {
-            if (!editor->claim())
-                return 0;
-        } catch (const Error &error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            return 1;
-        }
+    SingleInstance editor(system.taskFolder().path());
+    try {
+        if (!editor.claim())
+            return 0;
+    } catch (const Error &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
     }
-
-    TForm1 form(arguments, system.services());
-    if (Application.Terminated())
-        return 0;
-    // The end of the session (SIGTERM or the session manager's request), a hang-up or Ctrl+C
-    // closes the window as its close box does: the editor keeps its text and its options, a
-    // task file's run stops, and the program ends. A close that a failed save refused asks the
-    // session manager to wait.
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::requested, &form, &QWidget::close);
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &form,
-        [&form](QSessionManager &manager) {
-            if (!form.close())
-                manager.cancel();
-        },
-        Qt::DirectConnection);
-    if (editor)
-        QObject::connect(
-            &*editor, &SingleInstance::activationRequested, &form, [&form] { bringToFront(form); });
-    if (form.showsWindow())
-        form.show();
-    return QApplication::exec();
+    EditorWindow window(system.services());
+    QObject::connect(&editor, &SingleInstance::activationRequested, &window,
+        [&window] { bringToFront(window); });
+    return exec(window, true);
 }

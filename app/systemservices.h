@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/Unit1.h"
 #include "app/dialogs.h"
+#include "app/programwindow.h"
+#include "app/windowservices.h"
 #include "platform/filesystem.h"
 #include "platform/shell.h"
 #include "platform/timer.h"
@@ -19,7 +20,7 @@ inline constexpr FolderLayout folderLayout = FolderLayout::UserFolders;
 inline constexpr FolderLayout folderLayout = FolderLayout::BesideProgram;
 #endif
 
-// What the window uses of the outside world, for real: the folders of the tasks and the
+// What the windows use of the outside world, for real: the folders of the tasks and the
 // settings, the boxes and the save dialog, the launcher, the desktop's
 // opener for the About links, two system timers, the file-type registration and the display
 // platform's frames, and the copies of unsaved text in the user's state folder. The program is put
@@ -33,29 +34,29 @@ public:
         m_services.dialogs = &m_dialogs;
         m_services.launcher = &m_launcher;
         m_services.openLink = [](const QByteArray &link) { Shell::openDefault(link); };
-        m_services.timer1 = &m_timer1;
-        m_services.timer2 = &m_timer2;
+        m_services.runTimer = &m_runTimer;
+        m_services.autoRunTimer = &m_autoRunTimer;
         // A system-wide install brings the association along with the program, for every user:
         // an entry of the user's own would outlive the package and shadow its files.
         if constexpr (folderLayout == FolderLayout::UserFolders)
             m_services.registerFileType = [] {};
         else
             m_services.registerFileType = &registerFileType;
-        m_services.windowsGetFrames = &platformFramesWindows;
+        m_services.windowsGetFrames = &ProgramWindow::platformFramesWindows;
         m_services.recovery = &m_recovery;
     }
     SystemServices(const SystemServices &) = delete;
     SystemServices &operator=(const SystemServices &) = delete;
 
-    const FormServices &services() const { return m_services; }
+    const WindowServices &services() const { return m_services; }
     const TaskFolder &taskFolder() const { return m_taskFolder; }
 
 private:
     const TaskFolder m_taskFolder = chooseTaskFolder(folderLayout);
     QtDialogs m_dialogs;
     ShellLauncher m_launcher;
-    SystemTimer m_timer1;
-    SystemTimer m_timer2;
+    SystemTimer m_runTimer;
+    SystemTimer m_autoRunTimer;
     const RecoveryCopies m_recovery { recoveryFolder() };
-    FormServices m_services;
+    WindowServices m_services;
 };

@@ -42,8 +42,8 @@ UpDown::UpDown(QWidget *parent)
 {
     m_up->setArrowType(Qt::UpArrow);
     m_down->setArrowType(Qt::DownArrow);
-    m_up->setAccessibleName(QStringLiteral("增加"));
-    m_down->setAccessibleName(QStringLiteral("减少"));
+    m_up->setAccessibleName(tr("增加"));
+    m_down->setAccessibleName(tr("减少"));
     for (QToolButton *button : { m_up, m_down }) {
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);

@@ -15,6 +15,7 @@ public:
     explicit UpDown(QWidget *parent = nullptr);
 
     void setAssociate(QLineEdit *edit);
+    QLineEdit *associate() const { return m_edit; }
     void setRange(int min, int max);
     int position() const;
     void setPosition(int position);

@@ -5,8 +5,7 @@
 // from a folder of its own: the tasks are written beside this executable, as the program keeps
 // them. Prints rows of one Markdown table.
 //   bench_editor [LINES...]        (default 1000 10000 100000)
-#include "app/Unit1.h"
-#include "app/application.h"
+#include "app/editorwindow.h"
 #include "app/systemservices.h"
 #include "app/tabcontrol.h"
 #include "storage/taskfolder.h"
@@ -80,34 +79,35 @@ Figures measure(int lines)
     writeTask(system.taskFolder(), QStringLiteral("a"), lines, 'a');
     writeTask(system.taskFolder(), QStringLiteral("b"), lines, 'b');
 
-    Application = TApplication();
-    TForm1 form({}, system.services());
+    EditorWindow form(system.services());
+    auto *tabs = form.findChild<TabControl *>(QStringLiteral("TabControl1"));
+    auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     form.show();
     QCoreApplication::processEvents();
-    if (form.TabControl1->count() != 2)
+    if (tabs->count() != 2)
         qFatal("the editor did not list the two tasks");
 
-    const int first = form.TabControl1->currentIndex();
+    const int first = tabs->currentIndex();
     const int second = 1 - first;
     std::vector<double> loads, saves, changes;
     // Only edited text is saved: a character typed at the end, untimed, makes every save and
     // change of tabs below write the whole task.
     const auto edit = [&] {
-        form.Memo1->moveCursor(QTextCursor::End);
-        form.Memo1->insertPlainText(QStringLiteral("x"));
+        memo->moveCursor(QTextCursor::End);
+        memo->insertPlainText(QStringLiteral("x"));
     };
     for (int round = 0; round < 3; ++round) {
         // Loading: what a change of tabs does once the old task is saved.
-        loads.push_back(msOf([&] { form.TabControl1Change(); }));
+        loads.push_back(msOf([&] { form.showSelectedTask(); }));
         edit();
-        saves.push_back(msOf([&] { form.TabControl1Changing(); }));
+        saves.push_back(msOf([&] { form.saveSelectedTask(); }));
         edit();
-        changes.push_back(msOf([&] { form.TabControl1->selectByUser(second); }));
+        changes.push_back(msOf([&] { tabs->selectByUser(second); }));
         edit();
-        changes.push_back(msOf([&] { form.TabControl1->selectByUser(first); }));
+        changes.push_back(msOf([&] { tabs->selectByUser(first); }));
     }
     if (form.memoLineCount() < lines)
-        qFatal("Memo1 holds %d lines, not %d", form.memoLineCount(), lines);
+        qFatal("the editor holds %d lines, not %d", form.memoLineCount(), lines);
     form.hide();
     return { median(loads), median(saves), median(changes) };
 }

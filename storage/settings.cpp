@@ -7,9 +7,20 @@
 #include "storage/taskfolder.h"
 #include "storage/textcodec.h"
 
+#include <array>
+
 namespace {
 
 constexpr QByteArrayView section = "Set";
+
+const std::array<Setting, 6> table { {
+    { "Min", &Settings::minimizeOnRun, true, "CheckBox2" },
+    { "Close", &Settings::exitAfterRun, true, "CheckBox1" },
+    { "OnTime", &Settings::autoRunLastTask, false, "CheckBox3" },
+    { "Disp", &Settings::showRunWindow, true, "CheckBox4" },
+    { "Time", &Settings::autoRunDelay, qint32(5), "UpDown1" },
+    { "Last", &Settings::lastTask, QByteArrayView(), nullptr },
+} };
 
 // Numbers follow the rules of a task's delay; anything else, an empty value included, gives the
 // default.
@@ -33,12 +44,69 @@ void write(const QByteArray &path, QByteArrayView key, QByteArrayView value)
         throw Error(QStringLiteral("Unable to write to ") + decodeFileName(path));
 }
 
-QByteArrayView boolText(bool value)
+// Reads one option into settings; a boolean and a number with their defaults, text as it is.
+void read(const QByteArray &path, const Setting &setting, Settings &settings)
 {
-    return value ? "1" : "0";
+    std::visit(
+        [&](auto field) {
+            using Value = std::remove_reference_t<decltype(settings.*field)>;
+            if constexpr (std::is_same_v<Value, bool>)
+                settings.*field
+                    = readBoolean(path, setting.key, std::get<bool>(setting.defaultValue));
+            else if constexpr (std::is_same_v<Value, qint32>)
+                settings.*field
+                    = readInteger(path, setting.key, std::get<qint32>(setting.defaultValue));
+            else
+                settings.*field = readIniValue(path, section, setting.key);
+        },
+        setting.field);
+}
+
+QByteArray valueText(const Setting &setting, const Settings &settings)
+{
+    return std::visit(
+        [&](auto field) -> QByteArray {
+            using Value = std::remove_cvref_t<decltype(settings.*field)>;
+            if constexpr (std::is_same_v<Value, bool>)
+                return settings.*field ? "1" : "0";
+            else if constexpr (std::is_same_v<Value, qint32>)
+                return QByteArray::number(settings.*field);
+            else
+                return settings.*field;
+        },
+        setting.field);
+}
+
+const Setting &settingOf(bool Settings::*field)
+{
+    for (const Setting &setting : table) {
+        if (setting.field == decltype(setting.field)(field))
+            return setting;
+    }
+    Q_UNREACHABLE();
 }
 
 } // namespace
+
+Settings::Settings()
+{
+    for (const Setting &setting : table) {
+        std::visit(
+            [&](auto field) {
+                using Value = std::remove_reference_t<decltype(this->*field)>;
+                if constexpr (std::is_same_v<Value, QByteArray>)
+                    this->*field = std::get<QByteArrayView>(setting.defaultValue).toByteArray();
+                else
+                    this->*field = std::get<Value>(setting.defaultValue);
+            },
+            setting.field);
+    }
+}
+
+std::span<const Setting> settingsTable()
+{
+    return table;
+}
 
 QByteArray settingsFilePath(const TaskFolder &folder)
 {
@@ -48,20 +116,17 @@ QByteArray settingsFilePath(const TaskFolder &folder)
 Settings readSettings(const TaskFolder &folder)
 {
     const QByteArray path = settingsFilePath(folder);
-    const Settings defaults;
     Settings settings;
-    settings.Min = readBoolean(path, "Min", defaults.Min);
-    settings.Time = readInteger(path, "Time", defaults.Time);
-    settings.Close = readBoolean(path, "Close", defaults.Close);
-    settings.OnTime = readBoolean(path, "OnTime", defaults.OnTime);
-    settings.Last = readIniValue(path, section, "Last");
-    settings.Disp = readBoolean(path, "Disp", defaults.Disp);
+    for (const Setting &setting : table)
+        read(path, setting, settings);
     return settings;
 }
 
-bool ReadDisp(const TaskFolder &folder)
+bool readShowRunWindow(const TaskFolder &folder)
 {
-    return readBoolean(settingsFilePath(folder), "Disp", Settings().Disp);
+    Settings settings;
+    read(settingsFilePath(folder), settingOf(&Settings::showRunWindow), settings);
+    return settings.showRunWindow;
 }
 
 void writeSettings(
@@ -70,11 +135,13 @@ void writeSettings(
     const QByteArray path = settingsFilePath(folder);
     // A user's settings folder is made on the first write; when it cannot be, the write says so.
     (void)FileSystem::makeFolders(folder.settingsPath());
-    write(path, "Min", boolText(settings.Min));
-    write(path, "Close", boolText(settings.Close));
-    write(path, "OnTime", boolText(settings.OnTime));
-    write(path, "Disp", boolText(settings.Disp));
-    write(path, "Time", QByteArray::number(settings.Time));
-    if (last)
-        write(path, "Last", *last);
+    for (const Setting &setting : table) {
+        if (setting.field == decltype(setting.field)(&Settings::lastTask)) {
+            // The last task is kept as it was when no task is selected.
+            if (last)
+                write(path, setting.key, *last);
+            continue;
+        }
+        write(path, setting.key, valueText(setting, settings));
+    }
 }

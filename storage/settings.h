@@ -3,30 +3,48 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <span>
+#include <variant>
 
 class TaskFolder;
 
-// The options kept in "Tempoly.ini" in the task folder's settings folder, section "Set".
+// The options kept in "Tempoly.ini" in the task folder's settings folder, section "Set". Each
+// starts with its default from the table below.
 struct Settings
 {
-    bool Min = true; // minimise when a run starts from the editor
-    bool Close = true; // end the program after the last item
-    bool OnTime = false; // start the last task automatically after start-up
-    bool Disp = true; // show the interrupt window in command-line mode
-    qint32 Time = 5; // seconds before the automatic start
-    QByteArray Last; // the name of the task selected when the program last closed, as bytes
+    Settings();
+
+    bool minimizeOnRun; // minimise when a run starts from the editor
+    bool exitAfterRun; // end the program after the last item
+    bool autoRunLastTask; // start the last task automatically after start-up
+    bool showRunWindow; // show the interrupt window while a task file runs
+    qint32 autoRunDelay; // seconds before the automatic start
+    QByteArray lastTask; // the name of the task selected when the editor last closed, as bytes
 };
+
+// One option: its key in the file, where it lives in Settings, its default, and the objectName
+// of the editor's control that shows it (none for the last task, which the tabs show).
+struct Setting
+{
+    const char *key;
+    std::variant<bool Settings::*, qint32 Settings::*, QByteArray Settings::*> field;
+    std::variant<bool, qint32, QByteArrayView> defaultValue;
+    const char *control;
+};
+
+// Every option, in the order the file is written: a new option is a row here and a control.
+std::span<const Setting> settingsTable();
 
 // The settings file's full path.
 QByteArray settingsFilePath(const TaskFolder &folder);
 
-// Reads Min, Time, Close, OnTime, Last and Disp, each with its default.
+// Reads every option, each with its default.
 Settings readSettings(const TaskFolder &folder);
 
-// Reads Disp alone.
-bool ReadDisp(const TaskFolder &folder);
+// Reads whether the interrupt window shows, alone.
+bool readShowRunWindow(const TaskFolder &folder);
 
-// Writes Min, Close, OnTime, Disp and Time, then Last when a task name is given.
+// Writes the options in the table's order; the last task only when a task name is given.
 // Throws Error("Unable to write to <path>") when a write is refused, and for a task name holding
 // a CR or LF, which would add lines of its own to the file; later keys are not written.
 void writeSettings(

@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(rig.dialogs.shown[0].kind, QStringLiteral("message"));
         QCOMPARE(rig.dialogs.shown[0].caption, QStringLiteral("Tempoly 正在运行任务..."));
         QCOMPARE(rig.dialogs.shown[0].text, text);
-        QVERIFY(Application.Terminated());
+        QVERIFY(!rig.started);
         QVERIFY(!rig.timer1.isEnabled());
     }
 
@@ -137,7 +137,7 @@ private slots:
             for (const auto &box : std::as_const(rig.dialogs.shown))
                 shown.append(box.kind + QLatin1Char(' ') + box.text);
             return shown.join(QLatin1Char('|')).toUtf8()
-                + (Application.Terminated() ? " ended" : " stays")
+                + (!rig.started || programEnds() ? " ended" : " stays")
                 + (rig.timer1.isEnabled() ? " running" : "");
         });
         QCOMPARE(outcome, "message 文件\"" + kind.toUtf8() + ".lst\"不存在! ended");
@@ -166,8 +166,8 @@ private slots:
         }
         ::close(watch);
         QCOMPARE(opens, 1);
-        QCOMPARE(rig.form->run().ItemCount, 2);
-        QCOMPARE(rig.form->run().ItemDelays.size(), 2);
+        QCOMPARE(rig.runWindow().run().ItemCount, 2);
+        QCOMPARE(rig.runWindow().run().ItemDelays.size(), 2);
         rig.clock.advance(5010);
         QCOMPARE(rig.launcher.targets, (Targets { "a", "b" }));
     }
@@ -176,7 +176,7 @@ private slots:
     {
         FormRig rig;
         rig.create({ task(QStringLiteral("a.lst"), "5\r\nx\r\n") });
-        TForm1 &form = *rig.form;
+        RunWindow &form = rig.runWindow();
         QCOMPARE(rig.registrations, 1); // the file type, at every start, in either mode
         QCOMPARE(form.windowTitle(), QStringLiteral("Tempoly v1.22 正在运行任务..."));
         QVERIFY(form.windowFlags() & Qt::Tool);
@@ -215,13 +215,13 @@ private slots:
         QVERIFY(rig.timer1.isEnabled());
         rig.form->show();
         rig.clock.advance(1999);
-        QVERIFY(!Application.Terminated());
+        QVERIFY(!programEnds());
         rig.clock.advance(1);
         QCOMPARE(rig.launcher.targets, (Targets { "a", "b" }));
         QCOMPARE(rig.launcher.times, (QList<qint64> { 1000, 2000 }));
-        QVERIFY(Application.Terminated());
+        QVERIFY(programEnds());
         QVERIFY(!rig.form->isVisible());
-        QVERIFY(rig.form->run().ItemTargets.isEmpty());
+        QVERIFY(rig.runWindow().run().ItemTargets.isEmpty());
         // Nothing is written in this mode.
         QCOMPARE(readBytes(m_folder + QStringLiteral("Tempoly.ini")),
             QByteArray("[Set]\r\nClose=0\r\n"));
@@ -260,7 +260,7 @@ private slots:
             rig.clock.advance(60'000);
             return rig.dialogs.errors().join(QLatin1Char('|')).toUtf8() + " launched "
                 + QByteArray::number(rig.launcher.targets.size())
-                + (Application.Terminated() ? " ended" : " stays");
+                + (!rig.started || programEnds() ? " ended" : " stays");
         });
         QCOMPARE(outcome, QByteArray("Out of memory. launched 0 stays"));
         QCOMPARE(readBytes(m_folder + QStringLiteral("huge.lst")).size(), 50'000'000);
@@ -273,7 +273,7 @@ private slots:
         rig.create({ task(QStringLiteral("empty.lst"), "") });
         rig.clock.advance(10);
         QVERIFY(rig.launcher.targets.isEmpty());
-        QVERIFY(Application.Terminated());
+        QVERIFY(programEnds());
     }
 
     void closingInterruptsTheRun()
@@ -285,7 +285,7 @@ private slots:
         rig.form->close();
         rig.clock.advance(10'000);
         QCOMPARE(rig.launcher.targets, Targets { "a" });
-        QVERIFY(Application.Terminated());
+        QVERIFY(programEnds());
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("Tempoly.ini")));
     }
 
@@ -308,8 +308,8 @@ private slots:
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("Invalid numeric input.") });
         QCOMPARE(rig.dialogs.shown[0].caption, QStringLiteral("Tempoly 正在运行任务..."));
         QVERIFY(!rig.timer1.isEnabled());
-        QCOMPARE(Application.Terminated(), ends);
-        QCOMPARE(rig.form->showsWindow(), !ends);
+        QCOMPARE(!rig.started || programEnds(), ends);
+        QCOMPARE(rig.runWindow().showsWindow(), !ends);
     }
 
     void hiddenInterruptWindow()
@@ -317,10 +317,10 @@ private slots:
         writeBytes(m_folder + QStringLiteral("Tempoly.ini"), "[Set]\r\nDisp=0\r\n");
         FormRig rig;
         rig.create({ task(QStringLiteral("a.lst"), "0\r\na\r\n") });
-        QVERIFY(!rig.form->showsWindow());
+        QVERIFY(!rig.runWindow().showsWindow());
         rig.clock.advance(10);
         QCOMPARE(rig.launcher.targets, Targets { "a" });
-        QVERIFY(Application.Terminated());
+        QVERIFY(programEnds());
     }
 
     void parsesTheCommandLine_data()

@@ -41,34 +41,39 @@ class TestEditor : public QObject
     }
     QByteArray settingsFile() const { return readBytes(m_folder + QStringLiteral("Tempoly.ini")); }
 
-    static QStringList tabs(TForm1 &form)
+    static QStringList tabs(const QWidget &form)
     {
         QStringList names;
-        for (int i = 0; i < form.TabControl1->count(); ++i)
-            names.append(form.TabControl1->tabText(i));
+        for (int i = 0; i < control<TabControl>(form, "TabControl1")->count(); ++i)
+            names.append(control<TabControl>(form, "TabControl1")->tabText(i));
         names.sort();
         return names;
     }
-    static QString selected(TForm1 &form)
+    static QString selected(const QWidget &form)
     {
-        return form.TabControl1->tabText(form.TabControl1->currentIndex());
+        return control<TabControl>(form, "TabControl1")
+            ->tabText(control<TabControl>(form, "TabControl1")->currentIndex());
     }
-    static bool idle(TForm1 &form)
+    static bool idle(const QWidget &form)
     {
-        return form.Button1->text() == QStringLiteral("运行!") && form.Memo1->isEnabled()
-            && form.Button2->isEnabled() && form.TabControl1->isEnabled();
+        return control<QPushButton>(form, "Button1")->text() == QStringLiteral("运行!")
+            && control<QPlainTextEdit>(form, "Memo1")->isEnabled()
+            && control<QPushButton>(form, "Button2")->isEnabled()
+            && control<TabControl>(form, "TabControl1")->isEnabled();
     }
-    static bool runningLook(TForm1 &form)
+    static bool runningLook(const QWidget &form)
     {
-        return form.Button1->text() == QStringLiteral("停止!") && !form.Memo1->isEnabled()
-            && !form.Button2->isEnabled() && !form.TabControl1->isEnabled();
+        return control<QPushButton>(form, "Button1")->text() == QStringLiteral("停止!")
+            && !control<QPlainTextEdit>(form, "Memo1")->isEnabled()
+            && !control<QPushButton>(form, "Button2")->isEnabled()
+            && !control<TabControl>(form, "TabControl1")->isEnabled();
     }
     // Selects a tab as a user would.
-    static bool click(TForm1 &form, const QString &name)
+    static bool click(const QWidget &form, const QString &name)
     {
-        for (int i = 0; i < form.TabControl1->count(); ++i) {
-            if (form.TabControl1->tabText(i) == name)
-                return form.TabControl1->selectByUser(i);
+        for (int i = 0; i < control<TabControl>(form, "TabControl1")->count(); ++i) {
+            if (control<TabControl>(form, "TabControl1")->tabText(i) == name)
+                return control<TabControl>(form, "TabControl1")->selectByUser(i);
         }
         return false;
     }
@@ -82,17 +87,18 @@ private slots:
         settings("[Set]\r\nLast=gone\r\nMin=0\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         QCOMPARE(rig.registrations, 1);
-        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("没有找到任何定制的任务"));
-        QCOMPARE(form.TabControl1->count(), 0);
-        form.Button1->click();
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(),
+            QStringLiteral("没有找到任何定制的任务"));
+        QCOMPARE(control<TabControl>(form, "TabControl1")->count(), 0);
+        control<QPushButton>(form, "Button1")->click();
         QVERIFY(idle(form));
         QVERIFY(!rig.timer1.isEnabled());
-        form.D1->trigger();
+        control<QAction>(form, "D1")->trigger();
         QVERIFY(rig.dialogs.shown.isEmpty());
-        form.Button2->click();
-        QVERIFY(Application.Terminated());
+        control<QPushButton>(form, "Button2")->click();
+        QVERIFY(programEnds());
         QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.lst") }), QStringList());
         // Five keys, and the name of the last task stays as it was.
         QCOMPARE(settingsFile(),
@@ -142,21 +148,22 @@ private slots:
         settings("[Set]\r\nLast=" + name.toUtf8() + "\r\nTime=7\r\nMin=0\r\nClose=0\r\nDisp=0\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         QCOMPARE(tabs(form), (QStringList { "alpha", "beta", "gamma" }));
         if (selectsIt) {
             QCOMPARE(::TestEditor::selected(form), chosen);
-            QVERIFY(form.TabControl1->currentIndex() != 0);
+            QVERIFY(control<TabControl>(form, "TabControl1")->currentIndex() != 0);
         } else {
-            QCOMPARE(form.TabControl1->currentIndex(), 0);
+            QCOMPARE(control<TabControl>(form, "TabControl1")->currentIndex(), 0);
         }
-        QCOMPARE(form.Memo1->toPlainText(), shown.value(::TestEditor::selected(form)));
-        QCOMPARE(form.Edit1->text(), QStringLiteral("7"));
-        QCOMPARE(form.UpDown1->position(), 7);
-        QVERIFY(!form.CheckBox1->isChecked());
-        QVERIFY(!form.CheckBox2->isChecked());
-        QVERIFY(!form.CheckBox3->isChecked());
-        QVERIFY(!form.CheckBox4->isChecked());
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(),
+            shown.value(::TestEditor::selected(form)));
+        QCOMPARE(control<QLineEdit>(form, "Edit1")->text(), QStringLiteral("7"));
+        QCOMPARE(control<UpDown>(form, "UpDown1")->position(), 7);
+        QVERIFY(!control<QCheckBox>(form, "CheckBox1")->isChecked());
+        QVERIFY(!control<QCheckBox>(form, "CheckBox2")->isChecked());
+        QVERIFY(!control<QCheckBox>(form, "CheckBox3")->isChecked());
+        QVERIFY(!control<QCheckBox>(form, "CheckBox4")->isChecked());
         QVERIFY(!rig.timer2.isEnabled());
     }
 
@@ -181,19 +188,19 @@ private slots:
         settings("[Set]\r\n" + line + "\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         // Close, Min, OnTime and Disp without a file.
         const QList<std::pair<QCheckBox *, bool>> boxes {
-            { form.CheckBox1, true },
-            { form.CheckBox2, true },
-            { form.CheckBox3, false },
-            { form.CheckBox4, true },
+            { control<QCheckBox>(form, "CheckBox1"), true },
+            { control<QCheckBox>(form, "CheckBox2"), true },
+            { control<QCheckBox>(form, "CheckBox3"), false },
+            { control<QCheckBox>(form, "CheckBox4"), true },
         };
         for (const auto &[checkBox, byDefault] : boxes)
             QCOMPARE(checkBox->isChecked(), checkBox->objectName() == box ? checked : byDefault);
         // Run minimises the window exactly when Min is on.
         form.show();
-        form.Button1->click();
+        control<QPushButton>(form, "Button1")->click();
         QVERIFY(runningLook(form));
         QCOMPARE(form.isMinimized(), box != QLatin1StringView("CheckBox2"));
     }
@@ -215,7 +222,7 @@ private slots:
         settings("[Set]\r\nOnTime=1\r\nTime=" + time + "\r\nLast=b\r\nMin=0\r\n");
         FormRig rig;
         rig.create();
-        QVERIFY(rig.form->CheckBox3->isChecked());
+        QVERIFY(control<QCheckBox>(*rig.form, "CheckBox3")->isChecked());
         rig.clock.advance(after - 1);
         QVERIFY(idle(*rig.form));
         rig.clock.advance(1);
@@ -232,7 +239,7 @@ private slots:
         FormRig rig;
         rig.create();
         rig.clock.advance(1000);
-        rig.form->Button1->click();
+        control<QPushButton>(*rig.form, "Button1")->click();
         QVERIFY(!rig.timer2.isEnabled());
         rig.clock.advance(10);
         QCOMPARE(rig.launcher.times, QList<qint64> { 1010 });
@@ -240,7 +247,7 @@ private slots:
         rig.clock.advance(10'000);
         QCOMPARE(rig.launcher.targets, Targets { "x" });
         QVERIFY(idle(*rig.form));
-        QVERIFY(rig.form->run().ItemTargets.isEmpty());
+        QVERIFY(rig.editor().run().ItemTargets.isEmpty());
     }
 
     void uncheckingTheAutomaticStartCancelsIt()
@@ -249,11 +256,11 @@ private slots:
         settings("[Set]\r\nOnTime=1\r\nTime=2\r\n");
         FormRig rig;
         rig.create();
-        rig.form->CheckBox3->click();
+        control<QCheckBox>(*rig.form, "CheckBox3")->click();
         QVERIFY(!rig.timer2.isEnabled());
         rig.clock.advance(10'000);
         QVERIFY(rig.launcher.targets.isEmpty());
-        rig.form->CheckBox3->click(); // acts at the next start only
+        control<QCheckBox>(*rig.form, "CheckBox3")->click(); // acts at the next start only
         QVERIFY(!rig.timer2.isEnabled());
     }
 
@@ -263,16 +270,16 @@ private slots:
         settings("[Set]\r\nMin=1\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         form.show();
-        form.Memo1->setPlainText(QStringLiteral("1\nedited\n5\ntwo"));
-        form.Button1->click();
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("1\nedited\n5\ntwo"));
+        control<QPushButton>(form, "Button1")->click();
         QVERIFY(runningLook(form));
         QVERIFY(form.isMinimized());
         QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\nedited\r\n5\r\ntwo\r\n"));
         rig.clock.advance(1000);
         QCOMPARE(rig.launcher.targets, Targets { "edited" });
-        form.N6->trigger(); // the menu's Run stops a run that is on
+        control<QAction>(form, "N6")->trigger(); // the menu's Run stops a run that is on
         QVERIFY(idle(form));
         rig.clock.advance(10'000);
         QCOMPARE(rig.launcher.targets, Targets { "edited" });
@@ -285,10 +292,10 @@ private slots:
         FormRig rig;
         rig.create();
         rig.form->show();
-        rig.form->Button1->click();
+        control<QPushButton>(*rig.form, "Button1")->click();
         rig.clock.advance(2000);
         QCOMPARE(rig.launcher.targets, Targets { "one" });
-        QVERIFY(Application.Terminated());
+        QVERIFY(programEnds());
         QVERIFY(settingsFile().contains("Last=a\r\n"));
     }
 
@@ -298,12 +305,12 @@ private slots:
         settings("[Set]\r\nMin=0\r\n");
         FormRig rig;
         rig.create();
-        rig.form->Button1->click();
+        control<QPushButton>(*rig.form, "Button1")->click();
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("Invalid numeric input.") });
         QCOMPARE(rig.dialogs.shown[0].caption, QStringLiteral("Tempoly"));
         QVERIFY(runningLook(*rig.form));
         QVERIFY(!rig.timer1.isEnabled());
-        rig.form->Button1->click();
+        control<QPushButton>(*rig.form, "Button1")->click();
         QVERIFY(idle(*rig.form));
     }
 
@@ -314,11 +321,11 @@ private slots:
         settings("[Set]\r\nLast=a\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
-        form.Memo1->setPlainText(QStringLiteral("3\nedited"));
+        EditorWindow &form = rig.editor();
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("3\nedited"));
         QVERIFY(click(form, QStringLiteral("b")));
         QCOMPARE(readBytes(path("a.lst")), QByteArray("3\r\nedited\r\n"));
-        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("2\nb\n"));
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QStringLiteral("2\nb\n"));
         QCOMPARE(
             readBytes(path("b.lst")), QByteArray("2\r\n\r\nb\r\n\r\n")); // loading writes nothing
     }
@@ -331,12 +338,12 @@ private slots:
         QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
-        form.Memo1->setPlainText(QStringLiteral("unsaved"));
+        EditorWindow &form = rig.editor();
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("unsaved"));
         QVERIFY(!click(form, QStringLiteral("b")));
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
         QCOMPARE(selected(form), QStringLiteral("a"));
-        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("unsaved"));
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QStringLiteral("unsaved"));
         QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\na\r\n"));
     }
 
@@ -350,7 +357,7 @@ private slots:
         QFile::remove(path("b.lst"));
         QVERIFY(click(*rig.form, QStringLiteral("b")));
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File not found.") });
-        QCOMPARE(rig.form->Memo1->toPlainText(), QString());
+        QCOMPARE(control<QPlainTextEdit>(*rig.form, "Memo1")->toPlainText(), QString());
     }
 
     void addTask_data()
@@ -375,18 +382,18 @@ private slots:
         task(QStringLiteral("a"), "1\r\na\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
-        form.Memo1->setPlainText(QStringLiteral("1\nkept"));
+        EditorWindow &form = rig.editor();
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("1\nkept"));
         rig.dialogs.saveAnswer = chosen.startsWith(QLatin1Char('/')) ? chosen : m_folder + chosen;
-        form.N4->trigger();
+        control<QAction>(form, "N4")->trigger();
         QCOMPARE(rig.dialogs.shown[0].text, testTaskFolder().path());
         QCOMPARE(selected(form), created);
-        QCOMPARE(form.Memo1->toPlainText(), QString());
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QString());
         QCOMPARE(readBytes(testTaskFolder().taskFilePath(created.toUtf8())), QByteArray());
         // The edits of the task selected before are kept.
         QCOMPARE(readBytes(path("a.lst")), QByteArray("1\r\nkept\r\n"));
         // The new task is a task like any other: it runs, switches and saves.
-        form.Memo1->setPlainText(QStringLiteral("0\nx"));
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("0\nx"));
         QVERIFY(click(form, QStringLiteral("a")));
         QCOMPARE(
             readBytes(testTaskFolder().taskFilePath(created.toUtf8())), QByteArray("0\r\nx\r\n"));
@@ -409,24 +416,24 @@ private slots:
         QFETCH(QByteArray, saved);
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.Memo1->setFocus();
+        control<QPlainTextEdit>(form, "Memo1")->setFocus();
         if (typeOver) {
-            QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(form.Memo1, QStringLiteral("5"));
-            QTest::keyClick(form.Memo1, Qt::Key_Return);
-            QTest::keyClicks(form.Memo1, QStringLiteral("notepad"));
+            QTest::keyClick(control<QPlainTextEdit>(form, "Memo1"), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(control<QPlainTextEdit>(form, "Memo1"), QStringLiteral("5"));
+            QTest::keyClick(control<QPlainTextEdit>(form, "Memo1"), Qt::Key_Return);
+            QTest::keyClicks(control<QPlainTextEdit>(form, "Memo1"), QStringLiteral("notepad"));
         }
         rig.dialogs.saveAnswer = m_folder + QStringLiteral("first.lst");
-        form.N4->trigger();
+        control<QAction>(form, "N4")->trigger();
         QCOMPARE(selected(form), QStringLiteral("first"));
         QCOMPARE(readBytes(path("first.lst")), saved);
         QCOMPARE(form.memoText(), typeOver ? QStringLiteral("5\nnotepad") : QString());
-        form.Button2->click();
-        QVERIFY(Application.Terminated());
+        control<QPushButton>(form, "Button2")->click();
+        QVERIFY(programEnds());
         QCOMPARE(readBytes(path("first.lst")), saved);
     }
 
@@ -436,11 +443,11 @@ private slots:
         FormRig rig;
         rig.create();
         rig.dialogs.saveAnswer = QStringLiteral("/elsewhere/a.lst");
-        rig.form->N4->trigger();
+        control<QAction>(*rig.form, "N4")->trigger();
         QCOMPARE(rig.dialogs.shown.last().kind, QStringLiteral("message"));
         QCOMPARE(rig.dialogs.shown.last().caption, QStringLiteral("Tempoly"));
         QCOMPARE(rig.dialogs.shown.last().text, QStringLiteral("任务\"a.lst\"已存在!"));
-        QCOMPARE(rig.form->TabControl1->count(), 1);
+        QCOMPARE(control<TabControl>(*rig.form, "TabControl1")->count(), 1);
     }
 
     void addCancelledOrFailed_data()
@@ -467,10 +474,10 @@ private slots:
         if (readOnlyTask)
             QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
         // Edited, so that adding saves it first.
-        rig.form->Memo1->setPlainText(QStringLiteral("1\nedited"));
+        control<QPlainTextEdit>(*rig.form, "Memo1")->setPlainText(QStringLiteral("1\nedited"));
         if (!chosen.isEmpty())
             rig.dialogs.saveAnswer = m_folder + chosen;
-        rig.form->N4->trigger();
+        control<QAction>(*rig.form, "N4")->trigger();
         QCOMPARE(rig.dialogs.errors(), errors);
         QCOMPARE(tabs(*rig.form), QStringList { QStringLiteral("a") });
         QCOMPARE(QDir(m_folder).entryList({ "*.lst" }), QStringList { "a.lst" });
@@ -483,22 +490,22 @@ private slots:
         settings("[Set]\r\nLast=b\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         rig.dialogs.confirmAnswer = false;
-        form.D1->trigger();
+        control<QAction>(form, "D1")->trigger();
         QCOMPARE(rig.dialogs.shown[0].caption, QStringLiteral("确认删除"));
         QCOMPARE(rig.dialogs.shown[0].text, QStringLiteral("真的要删除当前的任务=>b??"));
         QVERIFY(QFile::exists(path("b.lst")));
-        QCOMPARE(form.TabControl1->count(), 2);
+        QCOMPARE(control<TabControl>(form, "TabControl1")->count(), 2);
 
         rig.dialogs.confirmAnswer = true;
-        form.D1->trigger();
+        control<QAction>(form, "D1")->trigger();
         QVERIFY(!QFile::exists(path("b.lst")));
         QCOMPARE(tabs(form), QStringList { QStringLiteral("a") });
-        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("1\na\n"));
-        form.D1->trigger();
-        QCOMPARE(form.TabControl1->count(), 0);
-        QCOMPARE(form.Memo1->toPlainText(), QString());
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QStringLiteral("1\na\n"));
+        control<QAction>(form, "D1")->trigger();
+        QCOMPARE(control<TabControl>(form, "TabControl1")->count(), 0);
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QString());
         QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.lst") }), QStringList());
     }
 
@@ -511,15 +518,15 @@ private slots:
         settings("[Set]\r\nLast=b\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         QCOMPARE(selected(form), QStringLiteral("b"));
-        form.D1->trigger();
+        control<QAction>(form, "D1")->trigger();
         QCOMPARE(tabs(form), QStringList({ "a", "c" }));
-        QCOMPARE(form.TabControl1->currentIndex(), 0);
+        QCOMPARE(control<TabControl>(form, "TabControl1")->currentIndex(), 0);
         QCOMPARE(selected(form), QStringLiteral("a"));
         QCOMPARE(form.memoText(), QStringLiteral("1\na\n"));
         // The task shown is the one that Run and a change of tabs save into.
-        form.Memo1->setPlainText(QStringLiteral("4\nedited"));
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("4\nedited"));
         QVERIFY(click(form, QStringLiteral("c")));
         QCOMPARE(readBytes(path("a.lst")), QByteArray("4\r\nedited\r\n"));
         QCOMPARE(readBytes(path("c.lst")), QByteArray("3\r\nc\r\n"));
@@ -562,7 +569,7 @@ private slots:
         rig.create();
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
         QCOMPARE(tabs(*rig.form), QStringList { QStringLiteral("old") });
-        rig.form->D1->trigger();
+        control<QAction>(*rig.form, "D1")->trigger();
         QCOMPARE(rig.dialogs.errors().size(), 2);
         QCOMPARE(tabs(*rig.form), QStringList { QStringLiteral("old") });
     }
@@ -571,7 +578,7 @@ private slots:
     {
         // One option changed from its default in each row, so that no key can be written from
         // another's control.
-        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("changed");
         QTest::addColumn<QByteArray>("keys");
         QTest::newRow("Min off") << "CheckBox2"
                                  << QByteArray(
@@ -590,21 +597,21 @@ private slots:
 
     void closeWritesTheSettings()
     {
-        QFETCH(QString, control);
+        QFETCH(QString, changed);
         QFETCH(QByteArray, keys);
         task(QStringLiteral("a"), "1\r\na\r\n");
         task(QStringLiteral("b"), "2\r\nb\r\n");
         settings("; kept\r\n[Set]\r\nLast=a\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         form.show();
         QVERIFY(click(form, QStringLiteral("b")));
-        if (auto *box = form.findChild<QCheckBox *>(control))
+        if (auto *box = form.findChild<QCheckBox *>(changed))
             box->setChecked(!box->isChecked());
         else
-            form.Edit1->setText(QStringLiteral("42"));
-        form.Memo1->setPlainText(QStringLiteral("3\ntyped"));
+            control<QLineEdit>(form, "Edit1")->setText(QStringLiteral("42"));
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("3\ntyped"));
         form.close(); // the close box: the editor's text, then the settings
         QCOMPARE(settingsFile(), "; kept\r\n[Set]\r\nLast=b\r\n" + keys);
         QCOMPARE(readBytes(path("b.lst")), QByteArray("3\r\ntyped\r\n"));
@@ -616,10 +623,10 @@ private slots:
         FormRig rig;
         rig.create();
         rig.form->show();
-        rig.form->Memo1->setPlainText(QStringLiteral("9\nz"));
-        rig.form->E1->trigger();
+        control<QPlainTextEdit>(*rig.form, "Memo1")->setPlainText(QStringLiteral("9\nz"));
+        control<QAction>(*rig.form, "E1")->trigger();
         QCOMPARE(readBytes(path("a.lst")), QByteArray("9\r\nz\r\n"));
-        QVERIFY(Application.Terminated());
+        QVERIFY(programEnds());
     }
 
     void unwritableSettingsStillClose()
@@ -633,7 +640,7 @@ private slots:
             QStringList { QStringLiteral("Unable to write to ") + m_folder
                 + QStringLiteral("Tempoly.ini.") });
         QVERIFY(!rig.form->isVisible());
-        QVERIFY(Application.Terminated());
+        QVERIFY(programEnds());
     }
 
     void failedRegistrationWritesNoSettings()
@@ -643,7 +650,7 @@ private slots:
         rig.registerFileType = [] { throw Error("Failed to set data for ''"); };
         rig.create();
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("Failed to set data for ''") });
-        QCOMPARE(rig.form->TabControl1->count(), 0);
+        QCOMPARE(control<TabControl>(*rig.form, "TabControl1")->count(), 0);
         rig.form->show();
         rig.form->close();
         QCOMPARE(settingsFile(), QByteArray("[Set]\r\nMin=0\r\n"));
@@ -675,11 +682,11 @@ private slots:
         settings("[Set]\r\nMin=0\r\n");
         FormRig rig;
         rig.create();
-        rig.form->Memo1->setPlainText(text);
-        rig.form->Button1->click();
-        QCOMPARE(rig.form->run().ItemDelays, delays);
-        QCOMPARE(rig.form->run().ItemTargets, targets);
-        QCOMPARE(rig.form->run().ItemCount, items);
+        control<QPlainTextEdit>(*rig.form, "Memo1")->setPlainText(text);
+        control<QPushButton>(*rig.form, "Button1")->click();
+        QCOMPARE(rig.editor().run().ItemDelays, delays);
+        QCOMPARE(rig.editor().run().ItemTargets, targets);
+        QCOMPARE(rig.editor().run().ItemCount, items);
     }
 
     void legacyEncodingSurvivesASave()
@@ -691,9 +698,10 @@ private slots:
         settings("[Set]\r\nLast=a\r\n");
         FormRig rig;
         rig.create();
-        QCOMPARE(rig.form->Memo1->toPlainText(), QStringLiteral("1\n记事本\n"));
-        rig.form->Memo1->moveCursor(QTextCursor::End);
-        rig.form->Memo1->insertPlainText(QStringLiteral("2\n记事本"));
+        QCOMPARE(control<QPlainTextEdit>(*rig.form, "Memo1")->toPlainText(),
+            QStringLiteral("1\n记事本\n"));
+        control<QPlainTextEdit>(*rig.form, "Memo1")->moveCursor(QTextCursor::End);
+        control<QPlainTextEdit>(*rig.form, "Memo1")->insertPlainText(QStringLiteral("2\n记事本"));
         QVERIFY(click(*rig.form, QStringLiteral("b")));
         QCOMPARE(readBytes(path("a.lst")), gbk + "2\r\n\xbc\xc7\xca\xc2\xb1\xbe\r\n");
     }
@@ -734,12 +742,12 @@ private slots:
         settings("[Set]\r\nLast=a\r\nMin=0\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
-        QCOMPARE(form.Memo1->toPlainText(), shown);
+        EditorWindow &form = rig.editor();
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(), shown);
         // Typed at the very start, in front of the first line.
-        form.Memo1->moveCursor(QTextCursor::Start);
-        form.Memo1->insertPlainText(QStringLiteral("0\nnew\n"));
-        form.Button1->click();
+        control<QPlainTextEdit>(form, "Memo1")->moveCursor(QTextCursor::Start);
+        control<QPlainTextEdit>(form, "Memo1")->insertPlainText(QStringLiteral("0\nnew\n"));
+        control<QPushButton>(form, "Button1")->click();
         QVERIFY(rig.dialogs.shown.isEmpty());
         QCOMPARE(readBytes(path("a.lst")), saved);
         rig.clock.advance(10'000);
@@ -750,16 +758,16 @@ private slots:
     {
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
-        form.Edit1->setText(QStringLiteral("998"));
-        form.Edit1->setFocus();
-        QTest::keyClick(form.Edit1, Qt::Key_Up);
-        QCOMPARE(form.Edit1->text(), QStringLiteral("999"));
-        QTest::keyClick(form.Edit1, Qt::Key_Up); // no wrap-around
-        QCOMPARE(form.Edit1->text(), QStringLiteral("999"));
-        form.Edit1->setText(QStringLiteral("0"));
-        QTest::keyClick(form.Edit1, Qt::Key_Down);
-        QCOMPARE(form.Edit1->text(), QStringLiteral("0"));
+        EditorWindow &form = rig.editor();
+        control<QLineEdit>(form, "Edit1")->setText(QStringLiteral("998"));
+        control<QLineEdit>(form, "Edit1")->setFocus();
+        QTest::keyClick(control<QLineEdit>(form, "Edit1"), Qt::Key_Up);
+        QCOMPARE(control<QLineEdit>(form, "Edit1")->text(), QStringLiteral("999"));
+        QTest::keyClick(control<QLineEdit>(form, "Edit1"), Qt::Key_Up); // no wrap-around
+        QCOMPARE(control<QLineEdit>(form, "Edit1")->text(), QStringLiteral("999"));
+        control<QLineEdit>(form, "Edit1")->setText(QStringLiteral("0"));
+        QTest::keyClick(control<QLineEdit>(form, "Edit1"), Qt::Key_Down);
+        QCOMPARE(control<QLineEdit>(form, "Edit1")->text(), QStringLiteral("0"));
     }
 
     // ---- Files that users bring from Windows ----
@@ -775,13 +783,14 @@ private slots:
         settings("[Set]\r\nLast=" + name + "\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         QVERIFY(rig.dialogs.errors().isEmpty());
         QCOMPARE(selected(form), QStringLiteral("日常"));
-        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("2\nlegacy\n"));
+        QCOMPARE(
+            control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QStringLiteral("2\nlegacy\n"));
 
         // Saved back into the very file, not into a second one under a mangled name.
-        form.Memo1->setPlainText(QStringLiteral("3\nedited"));
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("3\nedited"));
         QVERIFY(click(form, QStringLiteral("a")));
         QVERIFY(click(form, QStringLiteral("日常")));
         QVERIFY(rig.dialogs.errors().isEmpty());
@@ -799,7 +808,7 @@ private slots:
         FormRig again;
         again.create();
         QCOMPARE(selected(*again.form), QStringLiteral("日常"));
-        again.form->D1->trigger();
+        control<QAction>(*again.form, "D1")->trigger();
         QVERIFY(again.dialogs.errors().isEmpty());
         QVERIFY(!FileSystem::exists(file));
         QCOMPARE(tabs(*again.form), QStringList { QStringLiteral("a") });
@@ -819,11 +828,11 @@ private slots:
         task(QStringLiteral("a"), "1\r\na\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         rig.dialogs.saveAnswer = m_folder + name;
-        form.N4->trigger();
+        control<QAction>(form, "N4")->trigger();
         QCOMPARE(selected(form), name);
-        form.Memo1->setPlainText(QStringLiteral("4\nlong"));
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("4\nlong"));
         QVERIFY(click(form, QStringLiteral("a")));
         QVERIFY(rig.dialogs.errors().isEmpty());
         QCOMPARE(readBytes(path(name + ".lst")), QByteArray("4\r\nlong\r\n"));
@@ -843,10 +852,11 @@ private slots:
         FormRig rig;
         rig.create();
         QFile::remove(path("b.lst"));
-        rig.form->D1->trigger();
+        control<QAction>(*rig.form, "D1")->trigger();
         QVERIFY(rig.dialogs.errors().isEmpty());
         QCOMPARE(tabs(*rig.form), QStringList { QStringLiteral("a") });
-        QCOMPARE(rig.form->Memo1->toPlainText(), QStringLiteral("1\na\n"));
+        QCOMPARE(
+            control<QPlainTextEdit>(*rig.form, "Memo1")->toPlainText(), QStringLiteral("1\na\n"));
         rig.form->close();
         QVERIFY(!QFile::exists(path("b.lst")));
     }
@@ -858,8 +868,8 @@ private slots:
         FormRig rig;
         rig.create();
         QStringList order;
-        for (int i = 0; i < rig.form->TabControl1->count(); ++i)
-            order.append(rig.form->TabControl1->tabText(i));
+        for (int i = 0; i < control<TabControl>(*rig.form, "TabControl1")->count(); ++i)
+            order.append(control<TabControl>(*rig.form, "TabControl1")->tabText(i));
         QCOMPARE(order, QStringList({ "A", "a", "B", "b", "c", "Daily" }));
     }
 
@@ -872,14 +882,14 @@ private slots:
         QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         form.show();
-        form.Memo1->setPlainText(QStringLiteral("typed"));
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("typed"));
         // The window stays, with what was typed, and the settings are not written yet.
         QVERIFY(!form.close());
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
         QVERIFY(form.isVisible());
-        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("typed"));
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QStringLiteral("typed"));
         QCOMPARE(settingsFile(), QByteArray("[Set]\r\nTime=3\r\n"));
         // A second close goes ahead without the save.
         QVERIFY(form.close());
@@ -895,15 +905,15 @@ private slots:
         settings("[Set]\r\nLast=a\r\nMin=0\r\nClose=0\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         // Another program changes the file while its tab is shown: leaving the tab keeps that.
         writeBytes(path("a.lst"), "9\r\nfrom elsewhere\r\n");
         QVERIFY(click(form, QStringLiteral("b")));
         QCOMPARE(readBytes(path("a.lst")), QByteArray("9\r\nfrom elsewhere\r\n"));
         // Typing and undoing back to the loaded text is no edit.
-        form.Memo1->moveCursor(QTextCursor::End);
-        form.Memo1->insertPlainText(QStringLiteral("x"));
-        form.Memo1->undo();
+        control<QPlainTextEdit>(form, "Memo1")->moveCursor(QTextCursor::End);
+        control<QPlainTextEdit>(form, "Memo1")->insertPlainText(QStringLiteral("x"));
+        control<QPlainTextEdit>(form, "Memo1")->undo();
         QVERIFY(click(form, QStringLiteral("a")));
         QCOMPARE(readBytes(path("b.lst")), QByteArray("2\r\nb\r\n"));
 
@@ -911,13 +921,13 @@ private slots:
         QFile::setPermissions(path("a.lst"), QFile::ReadOwner);
         QVERIFY(click(form, QStringLiteral("b")));
         QVERIFY(click(form, QStringLiteral("a")));
-        form.Button1->click();
+        control<QPushButton>(form, "Button1")->click();
         QVERIFY(runningLook(form));
         QCOMPARE(form.run().ItemCount, 1);
         rig.clock.advance(9000);
         QCOMPARE(rig.launcher.targets, Targets { "from elsewhere" });
         QVERIFY(idle(form));
-        form.Button2->click();
+        control<QPushButton>(form, "Button2")->click();
         QVERIFY(rig.dialogs.errors().isEmpty());
         QVERIFY(!form.isVisible());
         QCOMPARE(readBytes(path("a.lst")), QByteArray("9\r\nfrom elsewhere\r\n"));
@@ -927,9 +937,9 @@ private slots:
     {
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         form.show();
-        QLabel *label = form.Label2;
+        QLabel *label = control<QLabel>(form, "Label2");
         const QPoint inside = label->rect().center();
         QTest::mouseClick(label, Qt::RightButton, {}, inside);
         QTest::mouseClick(label, Qt::MiddleButton, {}, inside);
@@ -937,7 +947,8 @@ private slots:
         QTest::mouseRelease(label, Qt::LeftButton, {}, label->rect().bottomRight() + QPoint(5, 5));
         QVERIFY(rig.links.isEmpty());
         QTest::mouseClick(label, Qt::LeftButton, {}, inside);
-        QTest::mouseClick(form.Label1, Qt::LeftButton, {}, form.Label1->rect().center());
+        QTest::mouseClick(control<QLabel>(form, "Label1"), Qt::LeftButton, {},
+            control<QLabel>(form, "Label1")->rect().center());
         QCOMPARE(
             rig.links, QList<QByteArray>({ "https://example.org/", "mailto:dev@example.org" }));
     }

@@ -35,8 +35,8 @@ class TestEditorMemo : public QObject
         rig.form->activateWindow();
         if (!QTest::qWaitForWindowActive(rig.form.get()))
             return false;
-        rig.form->Memo1->setFocus();
-        return rig.form->Memo1->hasFocus();
+        control<QPlainTextEdit>(*rig.form, "Memo1")->setFocus();
+        return control<QPlainTextEdit>(*rig.form, "Memo1")->hasFocus();
     }
 
 private slots:
@@ -72,18 +72,18 @@ private slots:
         task(QStringLiteral("a"), file);
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         QStringList shown;
-        for (QTextBlock block = form.Memo1->document()->begin(); block.isValid();
-             block = block.next())
+        for (QTextBlock block = control<QPlainTextEdit>(form, "Memo1")->document()->begin();
+             block.isValid(); block = block.next())
             shown.append(block.text());
         QCOMPARE(shown, lines + QStringList { QString() });
         QCOMPARE(form.memoLineCount(), lines.size());
         // Typed in front, so that the exit saves the whole text.
-        form.Memo1->moveCursor(QTextCursor::Start);
-        form.Memo1->insertPlainText(QStringLiteral("0\nnew\n"));
+        control<QPlainTextEdit>(form, "Memo1")->moveCursor(QTextCursor::Start);
+        control<QPlainTextEdit>(form, "Memo1")->insertPlainText(QStringLiteral("0\nnew\n"));
         form.show();
-        form.E1->trigger();
+        control<QAction>(form, "E1")->trigger();
         QVERIFY(rig.dialogs.errors().isEmpty());
         QCOMPARE(readBytes(m_folder + "a.lst"), "0\r\nnew\r\n" + file + "\r\n");
     }
@@ -112,9 +112,9 @@ private slots:
         QFETCH(int, lines);
         FormRig rig;
         rig.create();
-        rig.form->setMemoBytes(bytes);
-        QCOMPARE(rig.form->memoBytes(), bytes);
-        QCOMPARE(rig.form->memoLineCount(), lines);
+        rig.editor().setMemoBytes(bytes);
+        QCOMPARE(rig.editor().memoBytes(), bytes);
+        QCOMPARE(rig.editor().memoLineCount(), lines);
     }
 
     void configuredAsDesigned()
@@ -123,19 +123,19 @@ private slots:
         FormRig rig;
         rig.create();
         QVERIFY(showActive(rig));
-        QPlainTextEdit *memo = rig.form->Memo1;
+        QPlainTextEdit *memo = control<QPlainTextEdit>(*rig.form, "Memo1");
         QCOMPARE(memo->font(), rig.form->font());
         // No word wrap: a long line stays one line and scrolls sideways.
-        rig.form->setMemoText(QStringLiteral("1\n") + QString(500, u'w'));
+        rig.editor().setMemoText(QStringLiteral("1\n") + QString(500, u'w'));
         QCOMPARE(memo->document()->lastBlock().layout()->lineCount(), 1);
         QVERIFY(memo->horizontalScrollBar()->maximum() > 0);
         QVERIFY(memo->horizontalScrollBar()->isVisible());
         QVERIFY(memo->verticalScrollBar()->isVisible());
         // Tab goes on to the next control; it types nothing.
-        rig.form->setMemoText(QStringLiteral("x"));
+        rig.editor().setMemoText(QStringLiteral("x"));
         QTest::keyClick(memo, Qt::Key_Tab);
         QVERIFY(!memo->hasFocus());
-        QCOMPARE(rig.form->memoText(), QStringLiteral("x"));
+        QCOMPARE(rig.editor().memoText(), QStringLiteral("x"));
     }
 
     // Enter starts a new line in the editor, with Shift or without, and presses no button.
@@ -158,12 +158,12 @@ private slots:
         FormRig rig;
         rig.create();
         QVERIFY(showActive(rig));
-        rig.form->setMemoText(QStringLiteral("5x"));
-        rig.form->Memo1->moveCursor(QTextCursor::NextCharacter);
-        QTest::keyClick(rig.form->Memo1, Qt::Key(key), modifiers);
-        QCOMPARE(rig.form->memoBytes(), QByteArray("5\r\nx"));
-        QCOMPARE(rig.form->memoLineCount(), 2);
-        QCOMPARE(rig.form->Button1->text(), QStringLiteral("运行!"));
+        rig.editor().setMemoText(QStringLiteral("5x"));
+        control<QPlainTextEdit>(*rig.form, "Memo1")->moveCursor(QTextCursor::NextCharacter);
+        QTest::keyClick(control<QPlainTextEdit>(*rig.form, "Memo1"), Qt::Key(key), modifiers);
+        QCOMPARE(rig.editor().memoBytes(), QByteArray("5\r\nx"));
+        QCOMPARE(rig.editor().memoLineCount(), 2);
+        QCOMPARE(control<QPushButton>(*rig.form, "Button1")->text(), QStringLiteral("运行!"));
     }
 
     // The window's shortcuts reach its menu from inside the editor, which keeps its text.
@@ -186,13 +186,14 @@ private slots:
         rig.dialogs.confirmAnswer = false;
         rig.create();
         QVERIFY(showActive(rig));
-        rig.form->Memo1->moveCursor(QTextCursor::Start);
+        control<QPlainTextEdit>(*rig.form, "Memo1")->moveCursor(QTextCursor::Start);
         auto *item = rig.form->findChild<QAction *>(action);
         QVERIFY(item);
         QSignalSpy triggered(item, &QAction::triggered);
-        QTest::keyClick(rig.form->Memo1, Qt::Key(key), Qt::ControlModifier);
+        QTest::keyClick(
+            control<QPlainTextEdit>(*rig.form, "Memo1"), Qt::Key(key), Qt::ControlModifier);
         QCOMPARE(triggered.size(), 1);
-        QCOMPARE(rig.form->memoText(), QStringLiteral("1\na\n"));
+        QCOMPARE(rig.editor().memoText(), QStringLiteral("1\na\n"));
     }
 
     // The standard context menu, in the interface's language.
@@ -205,7 +206,8 @@ private slots:
         task(QStringLiteral("a"), "1\r\na\r\n");
         FormRig rig;
         rig.create();
-        std::unique_ptr<QMenu> menu(rig.form->Memo1->createStandardContextMenu());
+        std::unique_ptr<QMenu> menu(
+            control<QPlainTextEdit>(*rig.form, "Memo1")->createStandardContextMenu());
         QStringList captions;
         for (QAction *item : menu->actions()) {
             if (!item->isSeparator())
@@ -216,10 +218,10 @@ private slots:
             QStringList(
                 { "撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除", "全选" }));
         // Undo is the editor's own: it brings back the loaded text.
-        rig.form->Memo1->moveCursor(QTextCursor::End);
-        QTest::keyClicks(rig.form->Memo1, QStringLiteral("xyz"));
-        rig.form->Memo1->undo();
-        QCOMPARE(rig.form->memoText(), QStringLiteral("1\na\n"));
+        control<QPlainTextEdit>(*rig.form, "Memo1")->moveCursor(QTextCursor::End);
+        QTest::keyClicks(control<QPlainTextEdit>(*rig.form, "Memo1"), QStringLiteral("xyz"));
+        control<QPlainTextEdit>(*rig.form, "Memo1")->undo();
+        QCOMPARE(rig.editor().memoText(), QStringLiteral("1\na\n"));
     }
 
     // What screen readers and UI-testing tools read of the editor is the task's text.
@@ -230,7 +232,8 @@ private slots:
         rig.create();
         QVERIFY(showActive(rig));
         const QString text = QStringLiteral("5\n记事本\n");
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(rig.form->Memo1);
+        QAccessibleInterface *iface
+            = QAccessible::queryAccessibleInterface(control<QPlainTextEdit>(*rig.form, "Memo1"));
         QVERIFY(iface);
         QCOMPARE(iface->role(), QAccessible::EditableText);
         QVERIFY(iface->state().multiLine);
@@ -244,9 +247,9 @@ private slots:
         QAccessibleEditableTextInterface *editable = iface->editableTextInterface();
         QVERIFY(editable);
         editable->insertText(0, QStringLiteral("rem "));
-        QCOMPARE(rig.form->memoText(), QStringLiteral("rem 5\n记事本\n"));
+        QCOMPARE(rig.editor().memoText(), QStringLiteral("rem 5\n记事本\n"));
         // A run disables the editor, and the tools see it.
-        rig.form->Button1->click();
+        control<QPushButton>(*rig.form, "Button1")->click();
         QVERIFY(iface->state().disabled);
     }
 };

@@ -83,7 +83,7 @@ class TestHostile : public QObject
         settings("[Set]\r\nMin=0\r\nClose=0\r\nLast=" + name.toUtf8() + "\r\n");
         FormRig rig;
         rig.create();
-        rig.form->Button1->click();
+        control<QPushButton>(*rig.form, "Button1")->click();
         rig.clock.advance(3600 * 1000);
         if (!rig.dialogs.errors().isEmpty())
             qWarning() << rig.dialogs.errors();
@@ -188,17 +188,17 @@ private slots:
         clock.start();
         rig.create();
         const qint64 loadMs = clock.elapsed();
-        QCOMPARE(rig.form->memoLineCount(), 1000000);
+        QCOMPARE(rig.editor().memoLineCount(), 1000000);
         // One more item typed at the end, so that Run saves the whole text.
-        rig.form->Memo1->moveCursor(QTextCursor::End);
-        rig.form->Memo1->insertPlainText(QStringLiteral("0\nlast"));
+        control<QPlainTextEdit>(*rig.form, "Memo1")->moveCursor(QTextCursor::End);
+        control<QPlainTextEdit>(*rig.form, "Memo1")->insertPlainText(QStringLiteral("0\nlast"));
         clock.restart();
-        rig.form->Button1->click();
+        control<QPushButton>(*rig.form, "Button1")->click();
         const qint64 runMs = clock.elapsed();
         qInfo("a million lines: %lld ms to load into the window, %lld ms to save and start the run",
             loadMs, runMs);
         QVERIFY(rig.dialogs.errors().isEmpty());
-        QCOMPARE(rig.form->run().ItemCount, 500001);
+        QCOMPARE(rig.editor().run().ItemCount, 500001);
         QCOMPARE(readBytes(path(QStringLiteral("big.lst"))), bytes + "0\r\nlast\r\n");
     }
 
@@ -244,26 +244,26 @@ private slots:
         settings(before);
         const Settings s = readSettings(testTaskFolder());
         QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6")
-                     .arg(s.Min)
-                     .arg(s.Close)
-                     .arg(s.OnTime)
-                     .arg(s.Disp)
-                     .arg(s.Time)
-                     .arg(s.Last),
+                     .arg(s.minimizeOnRun)
+                     .arg(s.exitAfterRun)
+                     .arg(s.autoRunLastTask)
+                     .arg(s.showRunWindow)
+                     .arg(s.autoRunDelay)
+                     .arg(s.lastTask),
             read);
         Settings written;
-        written.Min = false;
-        written.Close = false;
-        written.OnTime = true;
-        written.Disp = false;
-        written.Time = 9;
+        written.minimizeOnRun = false;
+        written.exitAfterRun = false;
+        written.autoRunLastTask = true;
+        written.showRunWindow = false;
+        written.autoRunDelay = 9;
         writeSettings(testTaskFolder(), written, std::nullopt);
         QCOMPARE(readBytes(settingsFilePath(testTaskFolder())), after);
         const Settings back = readSettings(testTaskFolder());
-        QCOMPARE(back.Min, false);
-        QCOMPARE(back.OnTime, true);
-        QCOMPARE(back.Time, 9);
-        QCOMPARE(back.Last, s.Last);
+        QCOMPARE(back.minimizeOnRun, false);
+        QCOMPARE(back.autoRunLastTask, true);
+        QCOMPARE(back.autoRunDelay, 9);
+        QCOMPARE(back.lastTask, s.lastTask);
     }
 
     // The editor starts on junk settings with the defaults and writes its own back at close.
@@ -273,14 +273,15 @@ private slots:
         settings(QByteArray("\xff\xfe\x00[Set\r\n[Set]\r\nTime=x1F4\r\nMin=\x01\r\n", 34));
         FormRig rig;
         rig.create();
-        QCOMPARE(rig.form->Edit1->text(), QStringLiteral("500"));
-        QVERIFY(rig.form->CheckBox2->isChecked()); // Min: not a number, so its default
+        QCOMPARE(control<QLineEdit>(*rig.form, "Edit1")->text(), QStringLiteral("500"));
+        QVERIFY(control<QCheckBox>(*rig.form, "CheckBox2")
+                    ->isChecked()); // Min: not a number, so its default
         rig.form->close();
         QVERIFY(rig.dialogs.errors().isEmpty());
         QVERIFY(readBytes(settingsFilePath(testTaskFolder()))
                     .startsWith(QByteArray("\xff\xfe\x00[Set\r\n", 8)));
-        QCOMPARE(readSettings(testTaskFolder()).Time, 500);
-        QCOMPARE(readSettings(testTaskFolder()).Last, QStringLiteral("a"));
+        QCOMPARE(readSettings(testTaskFolder()).autoRunDelay, 500);
+        QCOMPARE(readSettings(testTaskFolder()).lastTask, QStringLiteral("a"));
     }
 
     // A program folder without write permission: creating a task, saving one and writing the

@@ -26,7 +26,7 @@ class TestLayout : public QObject
     Q_OBJECT
 
     FormRig m_rig;
-    TForm1 *form() { return m_rig.form.get(); }
+    EditorWindow *form() { return &m_rig.editor(); }
 
     static QString caption(QWidget *widget)
     {
@@ -63,15 +63,18 @@ private slots:
         // The icon is in the program: a file name that names nothing gives an icon of nothing.
         QVERIFY(!form()->windowIcon().pixmap(32).isNull());
         QCOMPARE(form()->font().pixelSize(), 12);
-        QCOMPARE(form()->StatusBar1->height(), 19);
-        QCOMPARE(form()->Panel1->width(), 204);
-        QCOMPARE(form()->Panel2->width(), 17);
+        QCOMPARE(control<QStatusBar>(*form(), "StatusBar1")->height(), 19);
+        QCOMPARE(control<QWidget>(*form(), "Panel1")->width(), 204);
+        QCOMPARE(control<QWidget>(*form(), "Panel2")->width(), 17);
         // The tab control fills the space between the panels and follows the window's size.
-        const int before = form()->TabControl1->width();
+        const int before = control<TabControl>(*form(), "TabControl1")->width();
         form()->resize(form()->width() + 100, form()->height() + 50);
-        QTRY_COMPARE(form()->TabControl1->width(), before + 100);
-        QCOMPARE(form()->Memo1->parentWidget(), form()->TabControl1);
-        QVERIFY(form()->TabControl1->pageRect().contains(form()->Memo1->geometry()));
+        QTRY_COMPARE(control<TabControl>(*form(), "TabControl1")->width(), before + 100);
+        QCOMPARE(control<QPlainTextEdit>(*form(), "Memo1")->parentWidget(),
+            control<TabControl>(*form(), "TabControl1"));
+        QVERIFY(control<TabControl>(*form(), "TabControl1")
+                    ->pageRect()
+                    .contains(control<QPlainTextEdit>(*form(), "Memo1")->geometry()));
         form()->resize(form()->width() - 100, form()->height() - 50);
     }
 
@@ -155,21 +158,24 @@ private slots:
         QCOMPARE(widget->toolTip(), tooltip);
 
         // The hint follows the mouse and stays until another control replaces it.
-        form()->StatusPanel->setText(QStringLiteral("before"));
+        control<QLabel>(*form(), "StatusPanel")->setText(QStringLiteral("before"));
         // A point of the control itself, not of a control lying over it.
-        QWidget *target = name == QLatin1StringView("Memo1") ? form()->Memo1->viewport() : widget;
+        QWidget *target = name == QLatin1StringView("Memo1")
+            ? control<QPlainTextEdit>(*form(), "Memo1")->viewport()
+            : widget;
         QPoint point = target->rect().center();
         if (name == QLatin1StringView("TabControl1"))
-            point = form()->TabControl1->tabRect(0).center();
+            point = control<TabControl>(*form(), "TabControl1")->tabRect(0).center();
         else if (name == QLatin1StringView("CheckBox3") || name == QLatin1StringView("GroupBox1"))
             point = QPoint(4, 8);
         QTest::mouseMove(target, point);
         if (hint.isEmpty()) {
-            QCOMPARE(form()->StatusPanel->text(), QStringLiteral("before"));
+            QCOMPARE(control<QLabel>(*form(), "StatusPanel")->text(), QStringLiteral("before"));
         } else {
-            QTRY_COMPARE(form()->StatusPanel->text(), hint);
-            QTest::mouseMove(form()->Panel2, form()->Panel2->rect().center());
-            QCOMPARE(form()->StatusPanel->text(), hint);
+            QTRY_COMPARE(control<QLabel>(*form(), "StatusPanel")->text(), hint);
+            QTest::mouseMove(control<QWidget>(*form(), "Panel2"),
+                control<QWidget>(*form(), "Panel2")->rect().center());
+            QCOMPARE(control<QLabel>(*form(), "StatusPanel")->text(), hint);
         }
     }
 
@@ -215,7 +221,7 @@ private slots:
         QCOMPARE(menus[0]->text(), QStringLiteral("任务(&R)"));
         QCOMPARE(menus[1]->text(), QStringLiteral("关于(&A)"));
         QStringList items;
-        for (QAction *item : form()->R1->actions())
+        for (QAction *item : control<QMenu>(*form(), "R1")->actions())
             items.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
         QCOMPARE(items, (QStringList { "N6", "N4", "D1", "-", "E1" }));
     }
@@ -223,10 +229,10 @@ private slots:
     void links()
     {
         m_rig.links.clear();
-        QTest::mouseClick(form()->Label2, Qt::LeftButton);
-        QTest::mouseClick(form()->Label1, Qt::LeftButton);
-        form()->N2->trigger();
-        form()->N3->trigger();
+        QTest::mouseClick(control<QLabel>(*form(), "Label2"), Qt::LeftButton);
+        QTest::mouseClick(control<QLabel>(*form(), "Label1"), Qt::LeftButton);
+        control<QAction>(*form(), "N2")->trigger();
+        control<QAction>(*form(), "N3")->trigger();
         QCOMPARE(m_rig.links,
             (QList<QByteArray> { "https://example.org/", "mailto:dev@example.org",
                 "https://example.org/", "mailto:dev@example.org" }));
@@ -234,11 +240,11 @@ private slots:
 
     void keyboard()
     {
-        QCOMPARE(QApplication::focusWidget(), form()->Button1);
+        QCOMPARE(QApplication::focusWidget(), control<QPushButton>(*form(), "Button1"));
         const QStringList expected { "Button1", "CheckBox1", "Button2", "CheckBox2", "CheckBox3",
             "Edit1", "UpDown1", "CheckBox4", "TabControl1", "Memo1" };
         QStringList order;
-        QWidget *widget = form()->Button1;
+        QWidget *widget = control<QPushButton>(*form(), "Button1");
         for (int i = 0; i < expected.size(); ++i) {
             order.append(widget->objectName());
             widget = widget->nextInFocusChain();
@@ -249,18 +255,18 @@ private slots:
         QCOMPARE(order, expected);
 
         // Enter in the editor is a new line; elsewhere it presses Run.
-        form()->Memo1->setFocus();
-        form()->Memo1->setPlainText(QStringLiteral("x"));
-        form()->Memo1->moveCursor(QTextCursor::End);
-        QTest::keyClick(form()->Memo1, Qt::Key_Return);
-        QCOMPARE(form()->Memo1->toPlainText(), QStringLiteral("x\n"));
-        QCOMPARE(form()->Button1->text(), QStringLiteral("运行!"));
-        form()->CheckBox2->setChecked(false);
-        form()->CheckBox1->setFocus();
-        QTest::keyClick(form()->CheckBox1, Qt::Key_Return);
-        QCOMPARE(form()->Button1->text(), QStringLiteral("停止!"));
+        control<QPlainTextEdit>(*form(), "Memo1")->setFocus();
+        control<QPlainTextEdit>(*form(), "Memo1")->setPlainText(QStringLiteral("x"));
+        control<QPlainTextEdit>(*form(), "Memo1")->moveCursor(QTextCursor::End);
+        QTest::keyClick(control<QPlainTextEdit>(*form(), "Memo1"), Qt::Key_Return);
+        QCOMPARE(control<QPlainTextEdit>(*form(), "Memo1")->toPlainText(), QStringLiteral("x\n"));
+        QCOMPARE(control<QPushButton>(*form(), "Button1")->text(), QStringLiteral("运行!"));
+        control<QCheckBox>(*form(), "CheckBox2")->setChecked(false);
+        control<QCheckBox>(*form(), "CheckBox1")->setFocus();
+        QTest::keyClick(control<QCheckBox>(*form(), "CheckBox1"), Qt::Key_Return);
+        QCOMPARE(control<QPushButton>(*form(), "Button1")->text(), QStringLiteral("停止!"));
         QTest::keyClick(form(), Qt::Key_R, Qt::ControlModifier);
-        QCOMPARE(form()->Button1->text(), QStringLiteral("运行!"));
+        QCOMPARE(control<QPushButton>(*form(), "Button1")->text(), QStringLiteral("运行!"));
     }
 
     // The links keep the drag cursor over their text, and their colour is the palette's link
@@ -290,7 +296,8 @@ private slots:
         const QColor link = palette.color(QPalette::Link);
         if (!dark)
             QVERIFY(link.blue() > 2 * link.red() && link.blue() > 2 * link.green());
-        for (QLabel *label : { rig.form->Label1, rig.form->Label2 }) {
+        for (QLabel *label :
+            { control<QLabel>(*rig.form, "Label1"), control<QLabel>(*rig.form, "Label2") }) {
             const QImage image = label->grab().toImage();
             bool linkColoured = false;
             bool pureBlue = false;

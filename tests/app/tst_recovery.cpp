@@ -42,7 +42,7 @@ class TestRecovery : public QObject
         return FileSystem::exists(rig.recovery.copyPath(taskFilePath));
     }
     // Waits until the editor has done what it does a second after the typing stopped.
-    static bool typingSettles(TForm1 &form)
+    static bool typingSettles(const QWidget &form)
     {
         auto *delay = form.findChild<QTimer *>(QStringLiteral("recoveryDelay"));
         if (!delay || !delay->isActive())
@@ -70,8 +70,8 @@ private slots:
         writeBytes(m_folder + "a.lst", "1\r\na\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
-        QTest::keyClicks(form.Memo1, "x");
+        EditorWindow &form = rig.editor();
+        QTest::keyClicks(control<QPlainTextEdit>(form, "Memo1"), "x");
         // Not at every key: once the typing stops.
         QVERIFY(!hasCopy(rig, taskPath("a")));
         QVERIFY(typingSettles(form));
@@ -79,12 +79,12 @@ private slots:
         QCOMPARE(get(rig.recovery.copyPath(taskPath("a"))), QByteArray("x1\r\na\r\n"));
         QCOMPARE(readBytes(m_folder + "a.lst"), QByteArray("1\r\na\r\n"));
         // More typing, a newer copy.
-        QTest::keyClicks(form.Memo1, "y");
+        QTest::keyClicks(control<QPlainTextEdit>(form, "Memo1"), "y");
         QVERIFY(typingSettles(form));
         QCOMPARE(get(rig.recovery.copyPath(taskPath("a"))), QByteArray("xy1\r\na\r\n"));
         // Back to the file's text: no copy.
-        QTest::keyClick(form.Memo1, Qt::Key_Backspace);
-        QTest::keyClick(form.Memo1, Qt::Key_Backspace);
+        QTest::keyClick(control<QPlainTextEdit>(form, "Memo1"), Qt::Key_Backspace);
+        QTest::keyClick(control<QPlainTextEdit>(form, "Memo1"), Qt::Key_Backspace);
         QVERIFY(typingSettles(form));
         QVERIFY(!hasCopy(rig, taskPath("a")));
         QVERIFY(rig.dialogs.shown.isEmpty());
@@ -107,17 +107,19 @@ private slots:
         writeBytes(m_folder + "Tempoly.ini", "[Set]\r\nLast=a\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
+        EditorWindow &form = rig.editor();
         form.show();
-        QTest::keyClicks(form.Memo1, "x");
+        QTest::keyClicks(control<QPlainTextEdit>(form, "Memo1"), "x");
         QVERIFY(typingSettles(form));
         QVERIFY(hasCopy(rig, taskPath("a")));
         if (moment == QLatin1StringView("switch"))
-            QVERIFY(form.TabControl1->selectByUser(form.TabControl1->currentIndex() == 0 ? 1 : 0));
+            QVERIFY(control<TabControl>(form, "TabControl1")
+                        ->selectByUser(
+                            control<TabControl>(form, "TabControl1")->currentIndex() == 0 ? 1 : 0));
         else if (moment == QLatin1StringView("run"))
-            form.Button1->click();
+            control<QPushButton>(form, "Button1")->click();
         else if (moment == QLatin1StringView("exit"))
-            form.Button2->click();
+            control<QPushButton>(form, "Button2")->click();
         else
             QVERIFY(form.close());
         QCOMPARE(readBytes(m_folder + "a.lst"), QByteArray("x1\r\na\r\n\r\n"));
@@ -134,10 +136,10 @@ private slots:
         QFile::setPermissions(m_folder + "a.lst", QFile::ReadOwner);
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
-        QTest::keyClicks(form.Memo1, "x");
+        EditorWindow &form = rig.editor();
+        QTest::keyClicks(control<QPlainTextEdit>(form, "Memo1"), "x");
         QVERIFY(typingSettles(form));
-        form.Button2->click();
+        control<QPushButton>(form, "Button2")->click();
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("File access denied.") });
         QVERIFY(hasCopy(rig, taskPath("a")));
     }
@@ -160,18 +162,19 @@ private slots:
         {
             FormRig rig;
             rig.create();
-            QTest::keyClicks(rig.form->Memo1, "x");
+            QTest::keyClicks(control<QPlainTextEdit>(*rig.form, "Memo1"), "x");
             QVERIFY(typingSettles(*rig.form));
             // The program ends without a close: a crash, kill -9, a power cut.
         }
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
-        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("x1\na\n"));
-        QCOMPARE(form.StatusPanel->text(), QStringLiteral("已恢复未保存的修改"));
+        EditorWindow &form = rig.editor();
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QStringLiteral("x1\na\n"));
+        QCOMPARE(
+            control<QLabel>(form, "StatusPanel")->text(), QStringLiteral("已恢复未保存的修改"));
         // Starting writes no task file; the text counts as edited, so the next save writes it.
         QCOMPARE(get(path), QByteArray("1\r\na\r\n"));
-        form.Button2->click();
+        control<QPushButton>(form, "Button2")->click();
         QCOMPARE(get(path), QByteArray("x1\r\na\r\n\r\n"));
         QVERIFY(!hasCopy(rig, path));
     }
@@ -184,16 +187,17 @@ private slots:
         {
             FormRig rig;
             rig.create();
-            QTest::keyClicks(rig.form->Memo1, "x");
+            QTest::keyClicks(control<QPlainTextEdit>(*rig.form, "Memo1"), "x");
             QVERIFY(typingSettles(*rig.form));
         }
         // The file was written since, by another program: its text wins.
         writeBytes(m_folder + "a.lst", "2\r\nnewer\r\n");
         FormRig rig;
         rig.create();
-        TForm1 &form = *rig.form;
-        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("2\nnewer\n"));
-        QVERIFY(form.StatusPanel->text().isEmpty());
+        EditorWindow &form = rig.editor();
+        QCOMPARE(
+            control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QStringLiteral("2\nnewer\n"));
+        QVERIFY(control<QLabel>(form, "StatusPanel")->text().isEmpty());
         QVERIFY(!hasCopy(rig, path));
     }
 
@@ -222,14 +226,14 @@ private slots:
         FormRig rig;
         rig.recovery = RecoveryCopies(blocked + "/tempoly");
         rig.create();
-        TForm1 &form = *rig.form;
-        QTest::keyClicks(form.Memo1, "x");
+        EditorWindow &form = rig.editor();
+        QTest::keyClicks(control<QPlainTextEdit>(form, "Memo1"), "x");
         QVERIFY(typingSettles(form));
         QVERIFY(!hasCopy(rig, taskPath("a")));
         QVERIFY(rig.dialogs.shown.isEmpty());
         // The editor goes on as ever.
-        QTest::keyClicks(form.Memo1, "y");
-        form.Button2->click();
+        QTest::keyClicks(control<QPlainTextEdit>(form, "Memo1"), "y");
+        control<QPushButton>(form, "Button2")->click();
         QVERIFY(rig.dialogs.shown.isEmpty());
         QCOMPARE(readBytes(m_folder + "a.lst"), QByteArray("xy1\r\na\r\n\r\n"));
     }

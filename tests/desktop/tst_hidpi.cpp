@@ -89,7 +89,7 @@ class TestHiDpi : public QObject
         const QRect screen(QPoint(0, 0), form()->screen()->availableGeometry().size() * 2);
         return design.translated(qMin(0, screen.right() - design.right()), 0);
     }
-    TForm1 *form() const { return m_rig.form.get(); }
+    EditorWindow *form() const { return &m_rig.editor(); }
 
 private slots:
     void initTestCase()
@@ -105,7 +105,8 @@ private slots:
         writeBytes(testTaskFolder().path() + "a.lst", "1\r\na\r\n");
         writeBytes(testTaskFolder().path() + "b.lst", "2\r\nb\r\n");
         m_rig.create();
-        form()->StatusPanel->setText(QStringLiteral("执行完毕后自动退出本程序"));
+        control<QLabel>(*form(), "StatusPanel")
+            ->setText(QStringLiteral("执行完毕后自动退出本程序"));
         form()->show();
         QVERIFY(QTest::qWaitForWindowExposed(form()));
         // The window takes its designed place once the window manager has framed it; whether
@@ -136,9 +137,9 @@ private slots:
         QCOMPARE(m_x11.geometry(window).size(), form()->size() * 2);
         QVERIFY(
             near(form()->frameGeometry(), QRect(expectedFrame().topLeft() / 2, QSize(519, 363))));
-        QCOMPARE(form()->StatusBar1->height(), 19);
-        QCOMPARE(form()->Panel1->width(), 204);
-        QCOMPARE(form()->Panel2->width(), 17);
+        QCOMPARE(control<QStatusBar>(*form(), "StatusBar1")->height(), 19);
+        QCOMPARE(control<QWidget>(*form(), "Panel1")->width(), 204);
+        QCOMPARE(control<QWidget>(*form(), "Panel2")->width(), 17);
     }
 
     void controls_data()
@@ -223,14 +224,15 @@ private slots:
                 label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, text);
             QVERIFY(label->contentsRect().contains(needed));
             // In the About box.
-            QVERIFY(form()->GroupBox1->rect().contains(label->geometry()));
+            QVERIFY(control<QWidget>(*form(), "GroupBox1")->rect().contains(label->geometry()));
         }
         if (auto *button = qobject_cast<QPushButton *>(widget))
             QVERIFY(button->sizeHint().width() <= button->width());
-        if (widget == form()->StatusBar1)
-            QVERIFY(form()->StatusPanel->fontMetrics().height() <= form()->StatusBar1->height());
-        if (widget == form()->TabControl1) {
-            auto *tabs = form()->TabControl1;
+        if (widget == control<QStatusBar>(*form(), "StatusBar1"))
+            QVERIFY(control<QLabel>(*form(), "StatusPanel")->fontMetrics().height()
+                <= control<QStatusBar>(*form(), "StatusBar1")->height());
+        if (widget == control<TabControl>(*form(), "TabControl1")) {
+            auto *tabs = control<TabControl>(*form(), "TabControl1");
             for (int i = 0; i < tabs->count(); ++i)
                 QVERIFY(tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))
                     <= tabs->tabRect(i).width());

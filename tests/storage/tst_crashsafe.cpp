@@ -52,11 +52,11 @@ QByteArray taskText(int g)
 Settings settingsOf(int g)
 {
     Settings s;
-    s.Min = g & 1;
-    s.Close = g & 2;
-    s.OnTime = g & 4;
-    s.Disp = g & 8;
-    s.Time = g % 1000;
+    s.minimizeOnRun = g & 1;
+    s.exitAfterRun = g & 2;
+    s.autoRunLastTask = g & 4;
+    s.showRunWindow = g & 8;
+    s.autoRunDelay = g % 1000;
     return s;
 }
 
@@ -72,11 +72,12 @@ QByteArray settingsFile(int g, int written)
     const auto value = [&](int index, auto pick) { return pick(index < written ? g : g - 1); };
     const auto flag = [](bool b) { return QByteArray(b ? "1" : "0"); };
     return "; kept as it is\r\n[Set]\r\nMin="
-        + value(0, [&](int h) { return flag(settingsOf(h).Min); })
-        + "\r\nClose=" + value(1, [&](int h) { return flag(settingsOf(h).Close); })
-        + "\r\nOnTime=" + value(2, [&](int h) { return flag(settingsOf(h).OnTime); })
-        + "\r\nDisp=" + value(3, [&](int h) { return flag(settingsOf(h).Disp); })
-        + "\r\nTime=" + value(4, [&](int h) { return QByteArray::number(settingsOf(h).Time); })
+        + value(0, [&](int h) { return flag(settingsOf(h).minimizeOnRun); })
+        + "\r\nClose=" + value(1, [&](int h) { return flag(settingsOf(h).exitAfterRun); })
+        + "\r\nOnTime=" + value(2, [&](int h) { return flag(settingsOf(h).autoRunLastTask); })
+        + "\r\nDisp=" + value(3, [&](int h) { return flag(settingsOf(h).showRunWindow); })
+        + "\r\nTime="
+        + value(4, [&](int h) { return QByteArray::number(settingsOf(h).autoRunDelay); })
         + "\r\nLast=" + value(5, [&](int h) { return lastOf(h); }) + "\r\n[Other]\r\nTime=7\r\n";
 }
 
@@ -261,7 +262,7 @@ private slots:
             [&] { saveTaskText(QFile::encodeName(m_task), big); },
             [&] {
                 Settings s;
-                s.Time = 1;
+                s.autoRunDelay = 1;
                 writeSettings(testTaskFolder(), s, big);
             },
             [&] {

@@ -27,15 +27,15 @@ void store(const QByteArray &data)
 qint32 field(const Settings &settings, const QString &key)
 {
     if (key == QLatin1String("Min"))
-        return settings.Min;
+        return settings.minimizeOnRun;
     if (key == QLatin1String("Close"))
-        return settings.Close;
+        return settings.exitAfterRun;
     if (key == QLatin1String("OnTime"))
-        return settings.OnTime;
+        return settings.autoRunLastTask;
     if (key == QLatin1String("Disp"))
-        return settings.Disp;
+        return settings.showRunWindow;
     if (key == QLatin1String("Time"))
-        return settings.Time;
+        return settings.autoRunDelay;
     qFatal("no such key");
 }
 
@@ -81,13 +81,13 @@ void TestSettings::cleanup()
 void TestSettings::defaultsWithoutFile()
 {
     const Settings settings = readSettings(testTaskFolder());
-    QCOMPARE(settings.Min, true);
-    QCOMPARE(settings.Close, true);
-    QCOMPARE(settings.OnTime, false);
-    QCOMPARE(settings.Disp, true);
-    QCOMPARE(settings.Time, 5);
-    QCOMPARE(settings.Last, QByteArray());
-    QCOMPARE(ReadDisp(testTaskFolder()), true);
+    QCOMPARE(settings.minimizeOnRun, true);
+    QCOMPARE(settings.exitAfterRun, true);
+    QCOMPARE(settings.autoRunLastTask, false);
+    QCOMPARE(settings.showRunWindow, true);
+    QCOMPARE(settings.autoRunDelay, 5);
+    QCOMPARE(settings.lastTask, QByteArray());
+    QCOMPARE(readShowRunWindow(testTaskFolder()), true);
 }
 
 void TestSettings::valueForms_data()
@@ -141,31 +141,31 @@ void TestSettings::valueForms()
             QCOMPARE(field(settings, other), field(defaults, other));
     }
     if (key == QLatin1String("Disp"))
-        QCOMPARE(ReadDisp(testTaskFolder()), expected != 0);
+        QCOMPARE(readShowRunWindow(testTaskFolder()), expected != 0);
 }
 
 void TestSettings::lastIsUtf8Text()
 {
     store("[Set]\r\nLast=\xe6\xaf\x8f\xe6\x97\xa5 tasks\r\n");
-    QCOMPARE(readSettings(testTaskFolder()).Last, QByteArray("\xe6\xaf\x8f\xe6\x97\xa5 tasks"));
+    QCOMPARE(readSettings(testTaskFolder()).lastTask, QByteArray("\xe6\xaf\x8f\xe6\x97\xa5 tasks"));
 }
 
 void TestSettings::readDispAlone()
 {
     store("[Set]\r\nMin=0\r\nDisp=0\r\n");
-    QCOMPARE(ReadDisp(testTaskFolder()), false);
+    QCOMPARE(readShowRunWindow(testTaskFolder()), false);
     store("[Set]\r\nMin=0\r\n");
-    QCOMPARE(ReadDisp(testTaskFolder()), true);
+    QCOMPARE(readShowRunWindow(testTaskFolder()), true);
 }
 
 void TestSettings::writesKeysInOrder()
 {
     Settings settings;
-    settings.Min = false;
-    settings.Close = true;
-    settings.OnTime = true;
-    settings.Disp = false;
-    settings.Time = 999;
+    settings.minimizeOnRun = false;
+    settings.exitAfterRun = true;
+    settings.autoRunLastTask = true;
+    settings.showRunWindow = false;
+    settings.autoRunDelay = 999;
     writeSettings(testTaskFolder(), settings, QStringLiteral("每日").toUtf8());
     QCOMPARE(contents(settingsFilePath(testTaskFolder())),
         QByteArray("[Set]\r\nMin=0\r\nClose=1\r\nOnTime=1\r\nDisp=0\r\nTime=999\r\n"
@@ -176,31 +176,31 @@ void TestSettings::withoutTaskLastStays()
 {
     store("; kept\r\n[Set]\r\nLast=old\r\nTime=7\r\n");
     Settings settings;
-    settings.Time = 5;
+    settings.autoRunDelay = 5;
     writeSettings(testTaskFolder(), settings, std::nullopt);
     QCOMPARE(contents(settingsFilePath(testTaskFolder())),
         QByteArray("; kept\r\n[Set]\r\nLast=old\r\nTime=5\r\nMin=1\r\nClose=1\r\nOnTime=0\r\n"
                    "Disp=1\r\n"));
-    QCOMPARE(readSettings(testTaskFolder()).Last, QByteArray("old"));
+    QCOMPARE(readSettings(testTaskFolder()).lastTask, QByteArray("old"));
 }
 
 void TestSettings::readsBackWhatItWrote()
 {
     Settings settings;
-    settings.Min = false;
-    settings.Close = false;
-    settings.OnTime = true;
-    settings.Disp = false;
-    settings.Time = 0;
+    settings.minimizeOnRun = false;
+    settings.exitAfterRun = false;
+    settings.autoRunLastTask = true;
+    settings.showRunWindow = false;
+    settings.autoRunDelay = 0;
     const QByteArray last = " 'odd' name ";
     writeSettings(testTaskFolder(), settings, last);
     const Settings read = readSettings(testTaskFolder());
-    QCOMPARE(read.Min, false);
-    QCOMPARE(read.Close, false);
-    QCOMPARE(read.OnTime, true);
-    QCOMPARE(read.Disp, false);
-    QCOMPARE(read.Time, 0);
-    QCOMPARE(read.Last, last);
+    QCOMPARE(read.minimizeOnRun, false);
+    QCOMPARE(read.exitAfterRun, false);
+    QCOMPARE(read.autoRunLastTask, true);
+    QCOMPARE(read.showRunWindow, false);
+    QCOMPARE(read.autoRunDelay, 0);
+    QCOMPARE(read.lastTask, last);
 }
 
 // A user's settings folder apart from the tasks, not there before the first write.
@@ -209,16 +209,16 @@ void TestSettings::settingsInAFolderOfTheirOwn()
     const QByteArray tasks = testTaskFolder().path();
     const TaskFolder folder(tasks, tasks + "config/tempoly");
     QCOMPARE(settingsFilePath(folder), tasks + "config/tempoly/Tempoly.ini");
-    QCOMPARE(readSettings(folder).Time, 5);
+    QCOMPARE(readSettings(folder).autoRunDelay, 5);
     Settings settings;
-    settings.Time = 42;
+    settings.autoRunDelay = 42;
     writeSettings(folder, settings, QByteArray("daily"));
     QCOMPARE(contents(tasks + "config/tempoly/Tempoly.ini"),
         QByteArray("[Set]\r\nMin=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=42\r\n"
                    "Last=daily\r\n"));
     QVERIFY(!QFile::exists(tasks + "Tempoly.ini"));
-    QCOMPARE(readSettings(folder).Time, 42);
-    QCOMPARE(ReadDisp(folder), true);
+    QCOMPARE(readSettings(folder).autoRunDelay, 42);
+    QCOMPARE(readShowRunWindow(folder), true);
     QVERIFY(QDir(QFile::decodeName(tasks + "config")).removeRecursively());
 }
 
@@ -241,7 +241,7 @@ void TestSettings::refusedWrite()
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
     }
     Settings settings;
-    settings.Min = false;
+    settings.minimizeOnRun = false;
     QCOMPARE(errorText([&] { writeSettings(testTaskFolder(), settings, QByteArray("daily")); }),
         QStringLiteral("Unable to write to ") + path);
     if (!folder)
@@ -261,7 +261,7 @@ void TestSettings::lineBreakInValueIsRefused()
     QFETCH(QString, last);
     store("[Set]\r\nLast=old\r\n");
     Settings settings;
-    settings.Time = 42;
+    settings.autoRunDelay = 42;
     QCOMPARE(errorText([&] { writeSettings(testTaskFolder(), settings, last.toUtf8()); }),
         QStringLiteral("Unable to write to ") + settingsFilePath(testTaskFolder()));
     // The keys before Last were written; Last and nothing of its value was.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Unit1.h"
-#include "app/application.h"
+#include "app/editorwindow.h"
+#include "app/runwindow.h"
 #include "storage/recoverycopies.h"
 #include "support/fakedialogs.h"
 #include "support/faketimer.h"
@@ -11,15 +11,17 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QStringList>
 #include <memory>
 
-// The main window with test doubles for its boxes, timers, launches and links, in virtual time.
+// The program's window with test doubles for its boxes, timers, launches and links, in virtual
+// time: the editor without arguments, the run window with a task file's.
 struct FormRig
 {
     VirtualClock clock;
-    FakeTimer timer1 { clock };
-    FakeTimer timer2 { clock };
+    FakeTimer timer1 { clock }; // the run's
+    FakeTimer timer2 { clock }; // the editor's automatic start
     RecordingLauncher launcher { &clock };
     FakeDialogs dialogs;
     QList<QByteArray> links;
@@ -28,8 +30,27 @@ struct FormRig
     std::function<void()> registerFileType = [this] { ++registrations; };
     // The copies of unsaved text: in the state folder of the test's home.
     RecoveryCopies recovery { recoveryFolder() };
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<QMainWindow> form;
+    // For a run window: whether its start let the program go on (false: the program ends at
+    // once, before its event loop).
+    bool started = false;
 
-    // Builds the window, against the test's task folder.
+    // Builds the window as the program entry does, against the test's task folder.
     void create(const QByteArrayList &arguments = {});
+    EditorWindow &editor() const;
+    RunWindow &runWindow() const;
 };
+
+// A window's control, found by its objectName as UI tools find it; fails the test when there
+// is none.
+template<typename T = QWidget> T *control(const QWidget &window, const char *objectName)
+{
+    T *found = window.findChild<T *>(QLatin1StringView(objectName));
+    if (!found)
+        qFatal("the window has no %s", objectName);
+    return found;
+}
+
+// Whether the program has been asked to end: the event loop that the program runs stops at
+// once. Two turns of the loop, so that it waits for nothing.
+bool programEnds();

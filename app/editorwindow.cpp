@@ -1,0 +1,461 @@
+#include "app/editorwindow.h"
+
+#include "app/dialogs.h"
+#include "app/placement.h"
+#include "app/programwindow.h"
+#include "app/settingsbinding.h"
+#include "app/tabcontrol.h"
+#include "app/updown.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/timer.h"
+#include "runner/launcher.h"
+#include "runner/sequencer.h"
+#include "storage/filetype.h"
+#include "storage/recoverycopies.h"
+#include "storage/settings.h"
+#include "storage/taskfile.h"
+#include "storage/taskfolder.h"
+#include "storage/textcodec.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+using namespace ProgramWindow;
+
+EditorWindow::EditorWindow(const WindowServices &services)
+    : m_services(services)
+    , m_runTimer(*services.runTimer)
+    , m_autoRunTimer(*services.autoRunTimer)
+    , m_run(std::make_unique<TaskRun>(*services.runTimer, *services.launcher))
+{
+    setUp(*this);
+    createControls();
+    createMenu();
+    m_recoveryDelay = new QTimer(this);
+    m_recoveryDelay->setObjectName(QStringLiteral("recoveryDelay"));
+    m_recoveryDelay->setSingleShot(true);
+    m_recoveryDelay->setInterval(1000);
+    connect(m_recoveryDelay, &QTimer::timeout, this, &EditorWindow::updateRecoveryCopy);
+    connect(m_editor, &QPlainTextEdit::textChanged, m_recoveryDelay, qOverload<>(&QTimer::start));
+
+    m_runTimer.setEnabled(false);
+    m_runTimer.setInterval(1000);
+    m_autoRunTimer.setEnabled(false);
+    m_autoRunTimer.setInterval(1000);
+    m_runTimer.onTimer = [this] { edge([this] { m_run->StepRun(); }); };
+    m_autoRunTimer.onTimer = atEdge(&EditorWindow::autoRun);
+    m_run->onComplete = [this] { runFinished(); };
+
+    edge([this] {
+        setToolTipColours();
+        m_services.registerFileType();
+        startEditor();
+    });
+}
+
+EditorWindow::~EditorWindow()
+{
+    m_runTimer.onTimer = nullptr;
+    m_autoRunTimer.onTimer = nullptr;
+}
+
+// ---- Start-up and shut-down ----------------------------------------------------------------
+
+void EditorWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    placeInDesignedFrame();
+}
+
+void EditorWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    placeInDesignedFrame();
+}
+
+void EditorWindow::placeInDesignedFrame()
+{
+    // The designed place and size are the outer ones, frame included; the window manager tells
+    // the frame only once it has framed the window.
+    if (m_framePlaced || !windowHandle() || !isVisible())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull() && m_services.windowsGetFrames())
+        return;
+    m_framePlaced = true;
+    // On a screen too small for it (a high scale on a small screen) it moves in, and shrinks
+    // only where moving is not enough: the Exit button must stay within reach.
+    setGeometry(fitIntoArea(designedFrame, screen()->availableGeometry()).marginsRemoved(frame));
+}
+
+void EditorWindow::closeEvent(QCloseEvent *event)
+{
+    // Every way of closing the editor keeps what was typed, as Exit does. When that fails the
+    // window stays; the next close goes ahead without the save, so the user can always leave.
+    if (hasTasks() && !m_closeSaveFailed && !edge([this] { saveSelectedTask(); })) {
+        m_closeSaveFailed = true;
+        event->ignore();
+        return;
+    }
+    m_runTimer.setEnabled(false);
+    m_autoRunTimer.setEnabled(false);
+    if (m_settingsRead) {
+        // A settings file that cannot be written is reported, and the window closes all the
+        // same: the user must always be able to end the program.
+        edge([this] { saveSettings(); });
+    }
+    m_run->releaseItems();
+    event->accept();
+    QMainWindow::closeEvent(event);
+    endProgram();
+}
+
+void EditorWindow::saveSettings()
+{
+    writeSettings(*m_services.taskFolder, shownSettings(*this),
+        hasTasks() ? std::optional(selectedTaskName()) : std::nullopt);
+}
+
+void EditorWindow::runFinished()
+{
+    if (m_exitAfterRunBox->isChecked())
+        close();
+    else
+        runOrStop();
+}
+
+// ---- Editor --------------------------------------------------------------------------------
+
+void EditorWindow::startEditor()
+{
+    m_editor->clear();
+    m_tasks->clear();
+    const Settings settings = readSettings(*m_services.taskFolder);
+    m_settingsRead = true;
+    showSettings(*this, settings);
+    if (settings.autoRunLastTask) {
+        m_autoRunTimer.setInterval(delayToMs(settings.autoRunDelay, 1));
+        m_autoRunTimer.setEnabled(true);
+    } else {
+        m_autoRunTimer.setEnabled(false);
+    }
+
+    // A user's own task folder is there from the editor's first start: the listing finds no task
+    // in it yet, and the add-task dialog opens in it.
+    m_services.taskFolder->makeFolder();
+    const TaskList tasks = m_services.taskFolder->listTasks();
+    if (tasks.outcome == ListOutcome::NoFileFound) {
+        setMemoText(noTasksText());
+        m_runTimer.setEnabled(false);
+        m_autoRunTimer.setEnabled(false);
+    }
+    for (const QByteArray &name : tasks.names)
+        addTaskTab(name);
+
+    if (m_tasks->count() == 0)
+        return;
+    m_tasks->setCurrentIndex(0);
+    for (int i = 0; i < m_tasks->count(); ++i) {
+        if (m_tasks->tabData(i).toByteArray() == settings.lastTask)
+            m_tasks->setCurrentIndex(i);
+    }
+    loadSelectedTask();
+}
+
+void EditorWindow::leaveSelectedTask()
+{
+    saveSelectedTask();
+}
+
+void EditorWindow::showSelectedTask()
+{
+    m_editor->clear();
+    loadSelectedTask();
+}
+
+void EditorWindow::runOrStop()
+{
+    m_autoRunTimer.setEnabled(false);
+    if (!m_running && hasTasks()) {
+        if (m_minimizeOnRunBox->isChecked())
+            showMinimized();
+        const int size = std::max(memoLineCount(), 1);
+        setRunningLook(true);
+        saveSelectedTask();
+        m_run->StartRun(selectedTaskPath(), size);
+        m_runTimer.setEnabled(true);
+    } else {
+        m_run->StopRun();
+        setRunningLook(false);
+    }
+}
+
+void EditorWindow::setRunningLook(bool running)
+{
+    m_running = running;
+    m_runButton->setText(running ? runningCaption() : idleCaption());
+    m_editor->setEnabled(!running);
+    m_exitButton->setEnabled(!running);
+    m_tasks->setEnabled(!running);
+}
+
+void EditorWindow::exitProgram()
+{
+    // The close saves the selected task's text first, whichever way the window closes.
+    close();
+}
+
+void EditorWindow::addTask()
+{
+    const std::optional<QString> chosen
+        = m_services.dialogs->saveFileName(this, decodeFileName(m_services.taskFolder->path()));
+    if (!chosen)
+        return;
+    // Only the file name counts, and it always names a task file. A typed name is UTF-8.
+    QByteArray fileName = FileSystem::fileName(chosen->toUtf8());
+    if (!fileName.endsWith(".lst"))
+        fileName += ".lst";
+    // The edits of the task selected so far are kept, as a change of tabs keeps them. Without a
+    // task, what the user typed over the no-task text becomes the first task's text.
+    const bool firstTask = !hasTasks();
+    const QString typed = memoText();
+    if (!firstTask)
+        saveSelectedTask();
+    const std::optional<QByteArray> name = m_services.taskFolder->createTask(fileName);
+    if (!name) {
+        m_services.dialogs->message(
+            this, programTitle(), tr("任务\"%1\"已存在!").arg(decodeFileName(fileName)));
+        return;
+    }
+    addTaskTab(*name);
+    m_editor->clear();
+    m_memoEncoding = TextEncoding::Utf8;
+    m_savedText.clear();
+    m_tasks->setCurrentIndex(m_tasks->count() - 1);
+    if (firstTask && typed != noTasksText()) {
+        setMemoText(typed);
+        saveSelectedTask();
+    }
+}
+
+void EditorWindow::deleteTask()
+{
+    if (!hasTasks())
+        return;
+    const int index = m_tasks->currentIndex();
+    if (!m_services.dialogs->confirm(
+            this, tr("确认删除"), tr("真的要删除当前的任务=>%1??").arg(m_tasks->tabText(index))))
+        return;
+    // A file that cannot be deleted keeps its tab: it would come back at the next start. One
+    // that is gone already is deleted.
+    m_services.taskFolder->deleteTask(m_tasks->tabData(index).toByteArray());
+    if (m_services.recovery)
+        m_services.recovery->drop(selectedTaskPath());
+    m_tasks->removeTab(index);
+    if (m_tasks->count() > 0)
+        m_tasks->setCurrentIndex(0);
+    m_editor->clear();
+    if (hasTasks())
+        loadSelectedTask();
+}
+
+void EditorWindow::writeMail()
+{
+    m_services.openLink((QStringLiteral("mailto:") + mailAddress()).toUtf8());
+}
+
+void EditorWindow::openHomePage()
+{
+    m_services.openLink(homePage().toUtf8());
+}
+
+void EditorWindow::autoRun()
+{
+    m_autoRunTimer.setEnabled(false);
+    runOrStop();
+}
+
+void EditorWindow::autoRunBoxClicked()
+{
+    if (!m_autoRunBox->isChecked())
+        m_autoRunTimer.setEnabled(false);
+}
+
+void EditorWindow::showAutoRunDelay()
+{
+    m_autoRunDelayEdit->setText(QString::number(m_autoRunDelayArrows->position()));
+}
+
+bool EditorWindow::hasTasks() const
+{
+    return m_tasks->count() > 0;
+}
+
+QByteArray EditorWindow::selectedTaskName() const
+{
+    return m_tasks->tabData(m_tasks->currentIndex()).toByteArray();
+}
+
+QByteArray EditorWindow::selectedTaskPath() const
+{
+    return m_services.taskFolder->taskFilePath(selectedTaskName());
+}
+
+void EditorWindow::addTaskTab(const QByteArray &name)
+{
+    // The caption is the name decoded for showing; the tab keeps the name as the folder holds it.
+    m_tasks->setTabData(m_tasks->addTab(taskCaption(name)), name);
+}
+
+void EditorWindow::saveSelectedTask()
+{
+    // Text that was not edited is not written: the file may have changed since, or be one the
+    // user may only read.
+    const QString text = memoText();
+    if (text != m_savedText) {
+        saveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
+        m_savedText = text;
+    }
+    // Saved: no copy is needed any more. A save that failed left it in place.
+    m_recoveryDelay->stop();
+    if (m_services.recovery)
+        m_services.recovery->drop(selectedTaskPath());
+}
+
+void EditorWindow::loadSelectedTask()
+{
+    // The editor was cleared: a file that cannot be read leaves it empty, and nothing to save.
+    m_savedText = memoText();
+    QByteArray text;
+    loadTaskText(selectedTaskPath(), text);
+    setMemoBytes(text);
+    m_savedText = memoText();
+    restoreRecoveryCopy();
+}
+
+void EditorWindow::restoreRecoveryCopy()
+{
+    // Text that the editor had not saved when it last ended: shown in place of the file's and
+    // counted as edited, so that the next save writes it.
+    if (!m_services.recovery)
+        return;
+    const std::optional<QByteArray> copy = m_services.recovery->newerCopy(selectedTaskPath());
+    if (!copy)
+        return;
+    // The bytes a save would have written, read back as the file would be after that save.
+    setMemoBytes(*copy);
+    if (memoText() != m_savedText)
+        m_statusText->setText(tr("已恢复未保存的修改"));
+}
+
+void EditorWindow::updateRecoveryCopy()
+{
+    // A copy that cannot be written costs the copy only; the editor goes on.
+    if (!m_services.recovery || !hasTasks())
+        return;
+    if (memoText() == m_savedText)
+        m_services.recovery->drop(selectedTaskPath());
+    else
+        m_services.recovery->keep(selectedTaskPath(), memoBytes());
+}
+
+// The document keeps a lone CR as a character of its own that no text ever holds: given to the
+// document as it is, it would end its line. A decoded task's text never holds a lone low
+// surrogate but its own (see textcodec.h), and U+DC0D is none of those.
+static constexpr QChar documentCr(0xDC0D);
+
+QString EditorWindow::memoText() const
+{
+    // The raw text, not toPlainText(), which turns a no-break space into a space. Its lines are
+    // joined by the paragraph separator.
+    QString text = m_editor->document()->toRawText();
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator)
+            c = u'\n';
+        else if (c == documentCr)
+            c = u'\r';
+    }
+    return text;
+}
+
+void EditorWindow::setMemoText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(u'\r', documentCr);
+    m_editor->setPlainText(shown);
+}
+
+QByteArray EditorWindow::memoBytes() const
+{
+    return encodeTaskText(memoText(), m_memoEncoding);
+}
+
+void EditorWindow::setMemoBytes(const QByteArray &bytes)
+{
+    setMemoText(decodeTaskText(bytes, &m_memoEncoding));
+}
+
+int EditorWindow::memoLineCount() const
+{
+    // A last empty line after a final line break is no line; the empty text has none.
+    const QTextDocument *document = m_editor->document();
+    return document->blockCount() - (document->lastBlock().length() == 1 ? 1 : 0);
+}
+
+bool EditorWindow::event(QEvent *event)
+{
+    // A control's status tip comes when the mouse enters it and an empty one when it leaves: the
+    // hint stays until another control's replaces it.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+        if (m_statusText && !tip.isEmpty())
+            m_statusText->setText(tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shift+Enter starts a new line as Enter does: the line separator that the editor would put
+    // in instead shows as a line break but is none in the task's file.
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers().testFlag(Qt::ShiftModifier)) {
+            m_editor->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Errors --------------------------------------------------------------------------------
+
+bool EditorWindow::edge(const std::function<void()> &handler)
+{
+    return runAtEdge(*m_services.dialogs, *this, programTitle(), handler);
+}

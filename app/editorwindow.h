@@ -1,0 +1,143 @@
+#pragma once
+
+#include "app/windowservices.h"
+#include "storage/textcodec.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class TabControl;
+class TaskRun;
+class UpDown;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QShortcut;
+class QStatusBar;
+class QTimer;
+
+// The task editor: a tab for each task of the task folder, the selected task's text, the
+// options, and a run of the selected task started from here.
+class EditorWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Creating the window is its start-up: it reads the settings and the task folder.
+    explicit EditorWindow(const WindowServices &services);
+    ~EditorWindow() override;
+
+    TaskRun &run() { return *m_run; }
+
+    // The editor's text as its task's text holds it: lines joined by '\n', every other character
+    // as it was given, a no-break space or a lone CR among them.
+    QString memoText() const;
+    void setMemoText(const QString &text);
+    // The editor's text as bytes in the encoding its task was read in, and back.
+    QByteArray memoBytes() const;
+    void setMemoBytes(const QByteArray &bytes);
+    // The editor's line count: a last empty line after a final line break does not count.
+    int memoLineCount() const;
+
+    // Writes the selected task's text to its file when it was edited; loads it afresh.
+    void saveSelectedTask();
+    void showSelectedTask();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Texts that the description and the handlers share.
+    static QString idleCaption() { return tr("运行!"); }
+    static QString runningCaption() { return tr("停止!"); }
+    static QString noTasksText() { return tr("没有找到任何定制的任务"); }
+    static QString authorName() { return tr("Tempoly 开发组"); }
+    // The About box's contact details.
+    static QString homePage() { return QStringLiteral("https://example.org/"); }
+    static QString mailAddress() { return QStringLiteral("dev@example.org"); }
+    // The window's designed outer size and place, at 96 dots per inch.
+    static constexpr QRect designedFrame { 207, 140, 519, 363 };
+
+    void createControls();
+    void createMenu();
+    void placeInDesignedFrame();
+    void startEditor();
+    void saveSettings();
+    void runFinished();
+
+    // Commands.
+    void runOrStop();
+    void exitProgram();
+    void addTask();
+    void deleteTask();
+    void writeMail();
+    void openHomePage();
+    void leaveSelectedTask();
+    void autoRun();
+    void autoRunBoxClicked();
+    void showAutoRunDelay();
+
+    void loadSelectedTask();
+    QByteArray selectedTaskPath() const;
+    QByteArray selectedTaskName() const;
+    void addTaskTab(const QByteArray &name);
+    bool hasTasks() const;
+    void setRunningLook(bool running);
+    void updateRecoveryCopy();
+    void restoreRecoveryCopy();
+
+    // The edge of every event: runs a handler and shows an Error it raises in the error box.
+    // Answers whether the handler ran to its end.
+    bool edge(const std::function<void()> &handler);
+    // A handler as the callback of a signal or timer: it runs at the edge of its event.
+    auto atEdge(void (EditorWindow::*handler)())
+    {
+        return [this, handler] { edge([this, handler] { (this->*handler)(); }); };
+    }
+
+    WindowServices m_services;
+    Timer &m_runTimer;
+    Timer &m_autoRunTimer;
+    std::unique_ptr<TaskRun> m_run;
+    // Whether a run started from the editor is on, from Run until Stop.
+    bool m_running = false;
+    // The editor's text as it was last loaded from or saved into the selected task's file: the
+    // text is saved only when it differs.
+    QString m_savedText;
+    // A close whose save failed: the next close goes ahead without the save.
+    bool m_closeSaveFailed = false;
+    TextEncoding m_memoEncoding = TextEncoding::Utf8;
+    bool m_settingsRead = false; // a close writes the settings only once they were read
+    bool m_framePlaced = false;
+    // A second after the typing stops, the unsaved text goes into its task's recovery copy.
+    QTimer *m_recoveryDelay = nullptr;
+    QList<QShortcut *> m_enterKeys;
+
+    // The controls; their objectNames are the design's.
+    QWidget *m_sidePanel = nullptr;
+    QFrame *m_leftStrip = nullptr;
+    QGroupBox *m_aboutBox = nullptr;
+    QLabel *m_notesLabel = nullptr;
+    QLabel *m_creditLabel = nullptr;
+    QLabel *m_homePageLink = nullptr;
+    QLabel *m_mailLink = nullptr;
+    QCheckBox *m_exitAfterRunBox = nullptr;
+    QCheckBox *m_minimizeOnRunBox = nullptr;
+    QCheckBox *m_autoRunBox = nullptr;
+    QCheckBox *m_showRunWindowBox = nullptr;
+    QLineEdit *m_autoRunDelayEdit = nullptr;
+    UpDown *m_autoRunDelayArrows = nullptr;
+    QPushButton *m_runButton = nullptr;
+    QPushButton *m_exitButton = nullptr;
+    TabControl *m_tasks = nullptr;
+    QPlainTextEdit *m_editor = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_statusText = nullptr;
+};

@@ -1,0 +1,72 @@
+#include "app/programwindow.h"
+
+#include "app/dialogs.h"
+#include "platform/error.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QToolTip>
+
+namespace ProgramWindow {
+
+QString programTitle()
+{
+    return QStringLiteral("Tempoly");
+}
+
+void setUp(QMainWindow &window)
+{
+    window.setObjectName(QStringLiteral("Form1"));
+    window.setWindowTitle(QCoreApplication::translate("ProgramWindow", "Tempoly v1.22"));
+    // Every size drawn, so that a title bar or a task bar shows a small one as drawn, not the
+    // large one shrunk.
+    QIcon icon;
+    for (const int size : { 16, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/tempoly-%1.png").arg(size));
+    window.setWindowIcon(icon);
+}
+
+void setToolTipColours()
+{
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, QColor(221, 238, 255));
+    tips.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(tips);
+}
+
+bool runAtEdge(
+    Dialogs &dialogs, QWidget &window, const QString &caption, const std::function<void()> &handler)
+{
+    const auto show = [&](const QString &text) {
+        dialogs.error(window.isVisible() ? &window : nullptr, caption, errorBoxText(text));
+    };
+    try {
+        handler();
+        return true;
+    } catch (const Error &error) {
+        show(error.text());
+    } catch (const std::bad_alloc &) {
+        show(QStringLiteral("Out of memory"));
+    } catch (const std::exception &error) {
+        // Nothing of ours throws anything else; whatever the libraries throw still reaches the
+        // user as an error, never as a crash.
+        show(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+void endProgram()
+{
+    // Queued, so that it also ends a loop that has not started yet.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool platformFramesWindows()
+{
+    return QGuiApplication::platformName() != QLatin1StringView("offscreen");
+}
+
+} // namespace ProgramWindow

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class Dialogs;
+class QMainWindow;
+class QWidget;
+
+// What the editor and the run window share: their name, caption and icon, the error box at the
+// edge of each event, and the end of the program.
+namespace ProgramWindow {
+
+// The program's name: the caption of the editor's message and error boxes.
+QString programTitle();
+
+// Names the window as the design does ("Form1"), gives it the designed caption and the icon.
+void setUp(QMainWindow &window);
+
+// The pale blue of the program's hints, for every tooltip of the program.
+void setToolTipColours();
+
+// The edge of an event: runs the handler and shows an Error it raises in the error box, owned
+// by the window while it is visible. Answers whether the handler ran to its end.
+bool runAtEdge(Dialogs &dialogs, QWidget &window, const QString &caption,
+    const std::function<void()> &handler);
+
+// Ends the program: the event loop stops, also one that has not started yet.
+void endProgram();
+
+// Whether the display platform frames windows (offscreen has no window manager).
+bool platformFramesWindows();
+
+} // namespace ProgramWindow

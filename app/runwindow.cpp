@@ -1,0 +1,109 @@
+#include "app/runwindow.h"
+
+#include "app/dialogs.h"
+#include "app/programwindow.h"
+#include "platform/filesystem.h"
+#include "platform/timer.h"
+#include "runner/sequencer.h"
+#include "storage/settings.h"
+#include "storage/taskfile.h"
+#include "storage/textcodec.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+
+using namespace ProgramWindow;
+
+RunWindow::RunWindow(const QByteArray &taskFilePath, const WindowServices &services)
+    : m_taskFilePath(taskFilePath)
+    , m_services(services)
+    , m_run(std::make_unique<TaskRun>(*services.runTimer, *services.launcher))
+    , m_boxCaption(programTitle())
+{
+    setUp(*this);
+    Timer &timer = *m_services.runTimer;
+    timer.setEnabled(false);
+    timer.setInterval(1000);
+    timer.onTimer = [this] { edge([this] { m_run->StepRun(); }); };
+    m_run->onComplete = [this] { close(); };
+}
+
+RunWindow::~RunWindow()
+{
+    m_services.runTimer->onTimer = nullptr;
+}
+
+bool RunWindow::start()
+{
+    bool goesOn = true;
+    const bool started = edge([this, &goesOn] {
+        setToolTipColours();
+        m_services.registerFileType();
+        setUpWindow();
+        goesOn = startRun();
+    });
+    // An invisible window could never be closed: a start that failed ends the program once its
+    // error has been shown.
+    return goesOn && (started || m_visible);
+}
+
+void RunWindow::setUpWindow()
+{
+    setWindowFlags(
+        Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    const QString running = tr(" 正在运行任务...");
+    m_boxCaption += running;
+    setWindowTitle(windowTitle() + running);
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(0, 0);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    // An X window of no height is never mapped: one pixel below the caption bar instead. The
+    // frame, caption bar included, goes into the corner, and it is not resizable.
+    setFixedSize(222, 1);
+    move(0, 0);
+    m_visible = readShowRunWindow(*m_services.taskFolder);
+}
+
+bool RunWindow::startRun()
+{
+    // Only a regular file is one: a folder, a FIFO, a device or a socket is not.
+    if (!FileSystem::isRegularFile(m_taskFilePath)) {
+        m_services.dialogs->message(this, m_boxCaption,
+            tr("文件\"%1\"不存在!").arg(decodeFileName(FileSystem::fileName(m_taskFilePath))));
+        return false;
+    }
+    // Read once: the count and the items come from the same bytes.
+    const TaskFileBytes file = readTaskFile(m_taskFilePath);
+    m_run->StartRun(file, countTaskItems(file));
+    m_services.runTimer->setEnabled(true);
+    return true;
+}
+
+void RunWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The window has no taskbar button to bring it back by, and the run would go on out of
+    // sight; yet some window managers (openbox) offer to minimise any window. It comes back at
+    // once, where it was, after the window system has done with the change.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
+}
+
+void RunWindow::closeEvent(QCloseEvent *event)
+{
+    m_services.runTimer->setEnabled(false);
+    m_run->releaseItems();
+    event->accept();
+    QMainWindow::closeEvent(event);
+    // A tool window, which Qt does not count as the last window.
+    endProgram();
+}
+
+bool RunWindow::edge(const std::function<void()> &handler)
+{
+    return runAtEdge(*m_services.dialogs, *this, m_boxCaption, handler);
+}
