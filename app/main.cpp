@@ -127,6 +127,7 @@ int main(int argc, char *argv[])
     // Before Qt chooses the window system: in a Wayland session, X11 where XWayland is there.
     WindowSystem::choosePlatform(argc, argv);
     QApplication app(argc, argv);
+    WindowSystem::restoreEnvironment();
     QApplication::setApplicationName(QStringLiteral("Tempoly"));
     // The menu entry's id (tempoly.desktop), by which a desktop finds a window's entry: it is a
     // Wayland window's app id, whatever the executable is called. On X11 the window's WM_CLASS,

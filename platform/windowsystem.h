@@ -25,8 +25,11 @@ QByteArrayList missingDisplay(
     const QProcessEnvironment &environment, const QList<QByteArray> &arguments);
 
 // Makes the QApplication that this process is about to create run on qtPlatformFor's answer
-// for its own environment and arguments. Once it runs, the environment is as it was, so that
-// the programs that it starts choose for themselves.
+// for its own environment and arguments.
 void choosePlatform(int argc, char **argv);
+
+// Puts the environment back as it was before choosePlatform, so that the programs we start
+// choose for themselves. Call it once the QApplication exists: it has read the variable then.
+void restoreEnvironment();
 
 } // namespace WindowSystem

@@ -7,7 +7,8 @@ namespace {
 
 constexpr char platformVariable[] = "QT_QPA_PLATFORM";
 
-// Whether QT_QPA_PLATFORM was there, empty, before we set it.
+// Whether we set QT_QPA_PLATFORM, and whether it was there, empty, before.
+bool platformChosen = false;
 bool userHadEmptyPlatform = false;
 
 bool chosenOnCommandLine(const QList<QByteArray> &arguments)
@@ -45,14 +46,6 @@ bool waylandReachable(const QProcessEnvironment &environment)
         return true;
     const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/wayland-0"));
-}
-
-void restoreEnvironment()
-{
-    if (userHadEmptyPlatform)
-        qputenv(platformVariable, QByteArray());
-    else
-        qunsetenv(platformVariable);
 }
 
 } // namespace
@@ -123,7 +116,16 @@ void WindowSystem::choosePlatform(int argc, char **argv)
         return;
     userHadEmptyPlatform = qEnvironmentVariableIsSet(platformVariable);
     qputenv(platformVariable, *platform);
-    // Qt calls these once the application object has set up its platform, which is when it reads
-    // the variable.
-    qAddPreRoutine(restoreEnvironment);
+    platformChosen = true;
+}
+
+void WindowSystem::restoreEnvironment()
+{
+    if (!platformChosen)
+        return;
+    platformChosen = false;
+    if (userHadEmptyPlatform)
+        qputenv(platformVariable, QByteArray());
+    else
+        qunsetenv(platformVariable);
 }
