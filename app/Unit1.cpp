@@ -10,7 +10,8 @@
 #include "platform/filesystem.h"
 #include "platform/timer.h"
 #include "runner/launcher.h"
-#include "runner/sequencer.h"
+#include "runner/schedule.h"
+#include "runner/taskrun.h"
 #include "storage/filetype.h"
 #include "storage/settings.h"
 #include "storage/taskfile.h"
@@ -63,9 +64,8 @@ TForm1::TForm1(const QByteArrayList &arguments, const FormServices &services)
     Timer1.setInterval(1000);
     Timer2.setEnabled(false);
     Timer2.setInterval(1000);
-    Timer1.onTimer = [this] { edge([this] { m_run->StepRun(); }); };
     Timer2.onTimer = atEdge(&TForm1::Timer2Timer);
-    m_run->onComplete = [this] { runComplete(); };
+    connect(m_run.get(), &TaskRun::finished, this, atEdge(&TForm1::runComplete));
 
     const bool created = edge([this] { FormCreate(); });
     // An invisible interrupt window could never be closed: a start-up that failed ends the
@@ -76,7 +76,6 @@ TForm1::TForm1(const QByteArrayList &arguments, const FormServices &services)
 
 TForm1::~TForm1()
 {
-    Timer1.onTimer = nullptr;
     Timer2.onTimer = nullptr;
 }
 
@@ -135,10 +134,7 @@ void TForm1::YesParam()
 void TForm1::RunIt(const QByteArray &path)
 {
     Timer2.setEnabled(false);
-    // Read once: the count and the items come from the same bytes.
-    const TaskFileBytes file = ReadTaskFile(path);
-    m_run->StartRun(file, CountTaskItems(file));
-    Timer1.setEnabled(true);
+    m_run->start(path);
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -213,7 +209,7 @@ void TForm1::FormClose()
                 hasTasks() ? std::optional(selectedTaskName()) : std::nullopt);
         });
     }
-    m_run->releaseItems();
+    m_run->stop();
 }
 
 void TForm1::runComplete()
@@ -287,13 +283,11 @@ void TForm1::Button1Click()
     if (!m_running && hasTasks()) {
         if (CheckBox2->isChecked())
             showMinimized();
-        const int size = std::max(memoLineCount(), 1);
         setRunningLook(true);
         saveSelectedTask();
-        m_run->StartRun(selectedTaskPath(), size);
-        Timer1.setEnabled(true);
+        m_run->start(selectedTaskPath());
     } else {
-        m_run->StopRun();
+        m_run->stop();
         setRunningLook(false);
     }
 }

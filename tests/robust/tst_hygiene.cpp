@@ -1,7 +1,8 @@
 #include "platform/timer.h"
 #include "runner/launcher.h"
-#include "runner/sequencer.h"
+#include "runner/taskrun.h"
 #include "storage/taskfile.h"
+#include "support/faketimer.h"
 #include "support/processes.h"
 
 #include <QDir>
@@ -171,21 +172,23 @@ private slots:
         out.close();
 
         const QStringList descriptors = openDescriptors();
-        SystemTimer timer;
+        // The launches come one after another at once, on a clock that never moves.
+        VirtualClock clock;
+        FakeTimer timer(clock);
         ShellLauncher launcher;
         TaskRun run(timer, launcher);
         int completed = 0;
-        run.onComplete = [&] { ++completed; };
-        run.StartRun(QFile::encodeName(path), CountTaskItems(QFile::encodeName(path)));
-        QCOMPARE(run.ItemCount, items);
+        QObject::connect(&run, &TaskRun::finished, [&] { ++completed; });
+        run.start(QFile::encodeName(path));
+        QCOMPARE(run.itemCount(), items);
         for (int i = 0; i < items; ++i) {
-            run.StepRun();
+            run.launchNextNow();
             // Let the reaper run now and then, as the event loop would between ticks.
             if (i % 25 == 24)
                 QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 30000);
         }
         QCOMPARE(completed, 1);
-        run.StopRun();
+        run.stop();
         QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), items, 30000);
         QCOMPARE(openDescriptors(), descriptors);
@@ -220,10 +223,8 @@ private slots:
         ShellLauncher launcher;
         TaskRun run(timer, launcher);
         int completed = 0;
-        run.onComplete = [&] { ++completed; };
-        timer.onTimer = [&] { run.StepRun(); };
-        run.StartRun(QFile::encodeName(path), CountTaskItems(QFile::encodeName(path)));
-        timer.setEnabled(true);
+        QObject::connect(&run, &TaskRun::finished, [&] { ++completed; });
+        run.start(QFile::encodeName(path));
         QTRY_COMPARE_WITH_TIMEOUT(completed, 1, 10000);
         QVERIFY(!timer.isEnabled());
         QTRY_VERIFY(childProcesses().isEmpty());

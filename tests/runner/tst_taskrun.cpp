@@ -1,5 +1,5 @@
 #include "platform/error.h"
-#include "runner/sequencer.h"
+#include "runner/taskrun.h"
 #include "support/faketimer.h"
 
 #include <QFile>
@@ -9,7 +9,7 @@
 using Times = QList<qint64>;
 using Targets = QList<QByteArray>;
 
-class TestSequencer : public QObject
+class TestTaskRun : public QObject
 {
     Q_OBJECT
 
@@ -36,17 +36,12 @@ class TestSequencer : public QObject
 
         Rig()
         {
-            timer.onTimer = [this] { run.StepRun(); };
-            run.onComplete = [this] {
+            QObject::connect(&run, &TaskRun::finished, [this] {
                 ++completions;
                 completedAt = clock.now();
-            };
+            });
         }
-        void start(const QString &path, int size)
-        {
-            run.StartRun(QFile::encodeName(path), size);
-            timer.setEnabled(true);
-        }
+        void start(const QString &path) { run.start(QFile::encodeName(path)); }
     };
 
 private slots:
@@ -106,7 +101,7 @@ private slots:
 
         Rig rig;
         rig.launcher.cost = launchCost;
-        rig.start(taskFile(file), 1);
+        rig.start(taskFile(file));
         rig.clock.advance(100'000);
 
         QCOMPARE(rig.launcher.targets, targets);
@@ -128,9 +123,8 @@ private slots:
     {
         QFETCH(qint32, seconds);
         Rig rig;
-        rig.start(taskFile(QByteArray::number(seconds) + "\r\na\r\n" + QByteArray::number(seconds)
-                      + "\r\nb\r\n"),
-            1);
+        rig.start(taskFile(
+            QByteArray::number(seconds) + "\r\na\r\n" + QByteArray::number(seconds) + "\r\nb\r\n"));
         const qint64 wait = qint64(seconds) * 1000;
         rig.clock.advance(wait - 1);
         QVERIFY(rig.launcher.targets.isEmpty());
@@ -141,12 +135,12 @@ private slots:
         QCOMPARE(rig.completions, 1);
     }
 
-    void arraysGrowBeyondTheGivenSize()
+    void loneCrEndsAnItemLine()
     {
         Rig rig;
         // A lone CR ends a line for the reader: four items from what an editor shows as two lines.
-        rig.start(taskFile("1\ra\r1\rb\r\n1\rc\r1\rd\r\n"), 2);
-        QCOMPARE(rig.run.ItemCount, 4);
+        rig.start(taskFile("1\ra\r1\rb\r\n1\rc\r1\rd\r\n"));
+        QCOMPARE(rig.run.itemCount(), 4);
         rig.clock.advance(10'000);
         QCOMPARE(rig.launcher.targets, (Targets { "a", "b", "c", "d" }));
     }
@@ -156,23 +150,28 @@ private slots:
         Rig rig;
         const QString path = taskFile("1\r\na\r\nrem 5\r\nb\r\n");
         try {
-            rig.run.StartRun(QFile::encodeName(path), 4);
+            rig.run.start(QFile::encodeName(path));
             QFAIL("a delay that is not a number was accepted");
         } catch (const Error &error) {
             QCOMPARE(error.text(), QStringLiteral("Invalid numeric input"));
         }
         QVERIFY(!rig.timer.isEnabled());
-        QCOMPARE(rig.run.ItemTargets.value(0), QByteArray("a"));
+        QVERIFY(!rig.run.isRunning());
+        QCOMPARE(rig.run.itemTarget(1), QByteArray("a"));
     }
 
     void stepIsNotReentered()
     {
         Rig rig;
-        rig.launcher.during = [&] { rig.run.StepRun(); };
-        rig.start(taskFile("1\r\na\r\n1\r\nb\r\n1\r\nc\r\n"), 3);
+        // A tick, or a command to launch at once, that comes while a launch is busy.
+        rig.launcher.during = [&] {
+            rig.timer.onTimer();
+            rig.run.launchNextNow();
+        };
+        rig.start(taskFile("1\r\na\r\n1\r\nb\r\n1\r\nc\r\n"));
         rig.clock.advance(1000);
         QCOMPARE(rig.launcher.targets, Targets { "a" });
-        QCOMPARE(rig.run.ItemPos, 2);
+        QCOMPARE(rig.run.nextItem(), 2);
         rig.clock.advance(2000);
         QCOMPARE(rig.launcher.targets, (Targets { "a", "b", "c" }));
     }
@@ -180,17 +179,18 @@ private slots:
     void stopReleasesTheRun()
     {
         Rig rig;
-        rig.start(taskFile("1\r\na\r\n1\r\nb\r\n"), 2);
+        rig.start(taskFile("1\r\na\r\n1\r\nb\r\n"));
         rig.clock.advance(1000);
-        rig.run.StopRun();
+        rig.run.stop();
         QVERIFY(!rig.timer.isEnabled());
-        QVERIFY(rig.run.ItemDelays.isEmpty());
-        QVERIFY(rig.run.ItemTargets.isEmpty());
+        QVERIFY(!rig.run.isRunning());
+        QCOMPARE(rig.run.itemCount(), 0);
+        QCOMPARE(rig.run.nextItem(), 0);
         rig.clock.advance(10'000);
         QCOMPARE(rig.launcher.targets, Targets { "a" });
         QCOMPARE(rig.completions, 0);
     }
 };
 
-QTEST_GUILESS_MAIN(TestSequencer)
-#include "tst_sequencer.moc"
+QTEST_GUILESS_MAIN(TestTaskRun)
+#include "tst_taskrun.moc"
