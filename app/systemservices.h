@@ -3,7 +3,6 @@
 #include "app/Unit1.h"
 #include "app/dialogs.h"
 #include "platform/filesystem.h"
-#include "platform/shell.h"
 #include "platform/timer.h"
 #include "runner/launcher.h"
 #include "storage/filetype.h"
@@ -31,7 +30,7 @@ public:
         m_services.taskFolder = &m_taskFolder;
         m_services.dialogs = &m_dialogs;
         m_services.launcher = &m_launcher;
-        m_services.openLink = [](const QByteArray &link) { Shell::openDefault(link); };
+        m_services.openLink = [this](const QByteArray &link) { m_launcher.openLink(link); };
         m_services.timer1 = &m_timer1;
         m_services.timer2 = &m_timer2;
         // A system-wide install brings the association along with the program, for every user:
@@ -51,7 +50,7 @@ public:
 private:
     const TaskFolder m_taskFolder = chooseTaskFolder(folderLayout);
     QtDialogs m_dialogs;
-    ShellLauncher m_launcher;
+    DesktopLauncher m_launcher;
     SystemTimer m_timer1;
     SystemTimer m_timer2;
     FormServices m_services;

@@ -133,7 +133,7 @@ private slots:
         writeExecutable(QFile::encodeName(m_stubs) + "/x-www-browser", stub);
         m_marker = QFile::encodeName(m_dir.filePath(QStringLiteral("marker")));
         // The launcher's reaper is made on the first launch and keeps its descriptors.
-        LaunchTarget("mailto:first@example.com");
+        DesktopLauncher().launch("mailto:first@example.com");
         QTRY_VERIFY(childProcesses().isEmpty());
         QTRY_COMPARE(records().size(), 1);
     }
@@ -175,7 +175,7 @@ private slots:
         // The launches come one after another at once, on a clock that never moves.
         VirtualClock clock;
         FakeTimer timer(clock);
-        ShellLauncher launcher;
+        DesktopLauncher launcher;
         TaskRun run(timer, launcher);
         int completed = 0;
         QObject::connect(&run, &TaskRun::finished, [&] { ++completed; });
@@ -220,7 +220,7 @@ private slots:
         out.close();
         const QStringList descriptors = openDescriptors();
         SystemTimer timer;
-        ShellLauncher launcher;
+        DesktopLauncher launcher;
         TaskRun run(timer, launcher);
         int completed = 0;
         QObject::connect(&run, &TaskRun::finished, [&] { ++completed; });
@@ -259,7 +259,7 @@ private slots:
         const QString marker = QDir::current().filePath(QStringLiteral("marker"));
         for (const QByteArray &target : { program, name }) {
             init();
-            LaunchTarget(target);
+            DesktopLauncher().launch(target);
             QTRY_COMPARE(records().size(), 1);
             const Record record = readRecord(m_log + QLatin1Char('/') + records().first());
             QCOMPARE(record.argv, Bytes { program });
