@@ -229,21 +229,3 @@ int readWholeFile(const QByteArray &path, QByteArray &data)
     data.resize(size);
     return 0;
 }
-
-int readFileChunks(const QByteArray &path, const std::function<bool(QByteArrayView)> &chunk)
-{
-    Fd fd(-1);
-    struct stat st;
-    if (const int err = openForReading(path, fd, st))
-        return err;
-    char buffer[65536];
-    for (;;) {
-        qsizetype n = 0;
-        if (const int err = readSome(fd.get(), buffer, sizeof buffer, n))
-            return err;
-        if (n > 0 && !chunk(QByteArrayView(buffer, n)))
-            return 0;
-        if (n < qsizetype(sizeof buffer))
-            return 0;
-    }
-}

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <functional>
 
 // Paths are bytes, as the file system holds them. Each call answers 0, or the system's error
 // number of the step that failed; the caller words it for the user (fileErrorText).
@@ -16,8 +15,3 @@
 
 // Reads the whole file into data; a folder is refused (EISDIR).
 [[nodiscard]] int readWholeFile(const QByteArray &path, QByteArray &data);
-
-// Hands the file to chunk a piece at a time, in order, until the end or until chunk answers
-// false.
-[[nodiscard]] int readFileChunks(
-    const QByteArray &path, const std::function<bool(QByteArrayView)> &chunk);

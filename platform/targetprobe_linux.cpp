@@ -194,7 +194,9 @@ TargetProbe::Kind SystemTargetProbe::kind(const QByteArray &path) const
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
         return Kind::Missing;
-    return S_ISDIR(st.st_mode) ? Kind::Folder : S_ISREG(st.st_mode) ? Kind::RegularFile : Kind::Other;
+    return S_ISDIR(st.st_mode) ? Kind::Folder
+        : S_ISREG(st.st_mode)  ? Kind::RegularFile
+                               : Kind::Other;
 }
 
 bool SystemTargetProbe::isExecutableFile(const QByteArray &path) const

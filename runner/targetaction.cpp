@@ -74,8 +74,8 @@ QByteArray asAbsolutePath(const QByteArray &path, const TargetProbe &probe)
     return absolute + path;
 }
 
-TargetAction withOpener(Kind kind, const QByteArray &name, const QByteArray &argument,
-    const TargetProbe &probe)
+TargetAction withOpener(
+    Kind kind, const QByteArray &name, const QByteArray &argument, const TargetProbe &probe)
 {
     const QByteArray xdgOpen = probe.findProgram("xdg-open");
     if (xdgOpen.isEmpty())
@@ -159,7 +159,8 @@ TargetAction decideName(const QByteArray &name, const TargetProbe &probe)
                 { "gio", "launch", editor, asAbsolutePath(name, probe) } };
         }
         if (!gio.isEmpty())
-            return { Kind::DesktopEntry, name, gio, { "gio", "launch", asAbsolutePath(name, probe) } };
+            return { Kind::DesktopEntry, name, gio,
+                { "gio", "launch", asAbsolutePath(name, probe) } };
     }
     // A name with a slash is a path (relative ones from our current folder); a bare name is
     // looked up on PATH as exec would.
@@ -177,7 +178,8 @@ TargetAction decideName(const QByteArray &name, const TargetProbe &probe)
     // Some openers (Xfce's exo-open) show an error box of their own for a target they cannot
     // open: only what exists and what is a URI goes to them; a name of nothing shows nothing.
     if (probe.exists(name)) {
-        const Kind kind = probe.kind(name) == TargetProbe::Kind::Folder ? Kind::Folder : Kind::Document;
+        const Kind kind
+            = probe.kind(name) == TargetProbe::Kind::Folder ? Kind::Folder : Kind::Document;
         return withOpener(kind, name, asAbsolutePath(name, probe), probe);
     }
     // An entry is never handed to the opener as a URI either: it follows the rules of its path,

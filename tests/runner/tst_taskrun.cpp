@@ -1,8 +1,10 @@
 #include "platform/error.h"
+#include "runner/schedule.h"
 #include "runner/taskrun.h"
 #include "support/faketimer.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +111,116 @@ private slots:
         QCOMPARE(rig.completions, 1);
         QCOMPARE(rig.completedAt, completedAt);
         QVERIFY(!rig.timer.isEnabled());
+    }
+
+    void scheduleOfDelays_data()
+    {
+        QTest::addColumn<QList<qint32>>("delays");
+        QTest::addColumn<Times>("waits");
+        QTest::addColumn<QList<bool>>("restarts");
+        QTest::addColumn<Times>("moments");
+        QTest::newRow("none") << QList<qint32> {} << Times {} << QList<bool> {} << Times {};
+        QTest::newRow("a first 0 waits 10 ms, a later one 1 s and restarts the wait")
+            << QList<qint32> { 0, 0 } << Times { 10, 1000 } << QList<bool> { false, true }
+            << Times { 10, 1010 };
+        QTest::newRow("negative delays wait as 0")
+            << QList<qint32> { -3, -1 } << Times { 10, 1000 } << QList<bool> { false, true }
+            << Times { 10, 1010 };
+        QTest::newRow("seconds") << QList<qint32> { 3, 1, 2 } << Times { 3000, 1000, 2000 }
+                                 << QList<bool> { false, false, false }
+                                 << Times { 3000, 4000, 6000 };
+        QTest::newRow("largest delays do not wrap")
+            << QList<qint32> { 2'147'483'647, 2'147'483'647 }
+            << Times { 2'147'483'647'000, 2'147'483'647'000 } << QList<bool> { false, false }
+            << Times { 2'147'483'647'000, 4'294'967'294'000 };
+    }
+
+    void scheduleOfDelays()
+    {
+        QFETCH(QList<qint32>, delays);
+        QFETCH(Times, waits);
+        QFETCH(QList<bool>, restarts);
+        QFETCH(Times, moments);
+        Times gotWaits, gotMoments;
+        QList<bool> gotRestarts;
+        for (const ScheduledItem &item : scheduleRun(delays)) {
+            gotWaits.append(item.waitMs);
+            gotRestarts.append(item.restartsWait);
+            gotMoments.append(item.atMs);
+        }
+        QCOMPARE(gotWaits, waits);
+        QCOMPARE(gotRestarts, restarts);
+        QCOMPARE(gotMoments, moments);
+    }
+
+    void launchNextNow_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Times>("commands"); // moments of launchNextNow
+        QTest::addColumn<Targets>("targets");
+        QTest::addColumn<Times>("times");
+        QTest::addColumn<qint64>("completedAt");
+        QTest::newRow("the waiting item at once, the next after its delay from then")
+            << QByteArray("5\r\na\r\n3\r\nb\r\n") << Times { 1000 } << Targets { "a", "b" }
+            << Times { 1000, 4000 } << 4000LL;
+        QTest::newRow("the same period restarts from the command")
+            << QByteArray("2\r\na\r\n2\r\nb\r\n2\r\nc\r\n") << Times { 2500 }
+            << Targets { "a", "b", "c" } << Times { 2000, 2500, 4500 } << 4500LL;
+        QTest::newRow("the last item ends the run") << QByteArray("5\r\na\r\n") << Times { 100 }
+                                                    << Targets { "a" } << Times { 100 } << 100LL;
+        QTest::newRow("an empty target starts nothing and the run goes on")
+            << QByteArray("5\r\n\r\n1\r\nb\r\n") << Times { 0 } << Targets { "b" } << Times { 1000 }
+            << 1000LL;
+        QTest::newRow("a run without items ends")
+            << QByteArray("") << Times { 0 } << Targets {} << Times {} << 0LL;
+        QTest::newRow("after the end, nothing")
+            << QByteArray("1\r\na\r\n") << Times { 0, 10 } << Targets { "a" } << Times { 0 } << 0LL;
+    }
+
+    void launchNextNow()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Times, commands);
+        QFETCH(Targets, targets);
+        QFETCH(Times, times);
+        QFETCH(qint64, completedAt);
+        Rig rig;
+        rig.start(taskFile(file));
+        for (const qint64 at : commands) {
+            rig.clock.advance(at - rig.clock.now());
+            rig.run.launchNextNow();
+        }
+        rig.clock.advance(100'000);
+        QCOMPARE(rig.launcher.targets, targets);
+        QCOMPARE(rig.launcher.times, times);
+        QCOMPARE(rig.completions, 1);
+        QCOMPARE(rig.completedAt, completedAt);
+    }
+
+    void signalsTellTheRun()
+    {
+        Rig rig;
+        QSignalSpy launched(&rig.run, &TaskRun::itemLaunched);
+        QSignalSpy due(&rig.run, &TaskRun::nextItemDue);
+        rig.launcher.cost = 300;
+        rig.start(taskFile("2\r\na\r\n0\r\n\r\n2\r\nc\r\n"));
+        QCOMPARE(rig.run.nextItem(), 1);
+        QCOMPARE(rig.run.nextItemDueMs(), 2000);
+        rig.clock.advance(100'000);
+        QCOMPARE(launched.size(), 3);
+        QCOMPARE(launched.at(1).at(0).toInt(), 2);
+        QCOMPARE(
+            launched.at(1).at(1).toByteArray(), QByteArray()); // starts nothing, told all the same
+        QCOMPARE(launched.at(2).at(1).toByteArray(), QByteArray("c"));
+        // The moments as the timer keeps them: item 2's delay of 0 counts from the end of the
+        // launch before it, item 3's new period from item 2's moment.
+        QList<QList<qint64>> moments;
+        for (const QList<QVariant> &signal : due)
+            moments.append({ signal.at(0).toLongLong(), signal.at(1).toLongLong() });
+        QCOMPARE(moments, (QList<QList<qint64>> { { 1, 2000 }, { 2, 3300 }, { 3, 5300 } }));
+        QCOMPARE(rig.launcher.times, (Times { 2000, 5300 }));
+        QCOMPARE(rig.run.nextItem(), 0);
+        QVERIFY(!rig.run.isRunning());
     }
 
     void longDelaysDoNotWrap_data()
