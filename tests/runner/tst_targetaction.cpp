@@ -112,16 +112,16 @@ private slots:
         QTest::newRow("a program by its path")
             << QByteArray("tools/run")
             << TargetAction { Kind::Program, "tools/run", "tools/run", { "tools/run" } };
-        QTest::newRow("a program by its bare name on PATH")
-            << QByteArray("editor")
-            << TargetAction { Kind::Program, "editor", "/usr/bin/editor", { "editor" } };
+        QTest::newRow("a program by its bare name on PATH") << QByteArray(
+            "editor") << TargetAction { Kind::Program, "editor", "/usr/bin/editor", { "editor" } };
         QTest::newRow("a program with a trailing blank")
             << QByteArray("editor \t")
             << TargetAction { Kind::Program, "editor", "/usr/bin/editor", { "editor" } };
-        QTest::newRow("execute bit without a program header is a document")
-            << QByteArray("x-notes.txt") << opens(Kind::Document, "x-notes.txt", "/work/x-notes.txt");
+        QTest::newRow("execute bit without a program header is a document") << QByteArray(
+            "x-notes.txt") << opens(Kind::Document, "x-notes.txt", "/work/x-notes.txt");
         QTest::newRow("a bare name on PATH without a program header opens by its path")
-            << QByteArray("notes-x") << opens(Kind::Document, "/usr/bin/notes-x", "/usr/bin/notes-x");
+            << QByteArray("notes-x")
+            << opens(Kind::Document, "/usr/bin/notes-x", "/usr/bin/notes-x");
         QTest::newRow("a document by its name")
             << QByteArray("notes.txt") << opens(Kind::Document, "notes.txt", "/work/notes.txt");
         QTest::newRow("a document whose name begins with '-'")
@@ -132,15 +132,14 @@ private slots:
             << QByteArray("C:\\x") << opens(Kind::Document, "C:\\x", "/work/C:\\x");
         QTest::newRow("a dangling link")
             << QByteArray("dangling") << opens(Kind::Document, "dangling", "/work/dangling");
-        QTest::newRow("a folder") << QByteArray("tools") << opens(Kind::Folder, "tools", "/work/tools");
+        QTest::newRow("a folder") << QByteArray("tools")
+                                  << opens(Kind::Folder, "tools", "/work/tools");
         QTest::newRow("a name that ends in a blank, as written")
             << QByteArray("name ") << opens(Kind::Document, "name ", "/work/name ");
-        QTest::newRow("a path with spaces in quotes")
-            << QByteArray("\"with space\" ")
-            << opens(Kind::Document, "with space", "/work/with space");
-        QTest::newRow("a file in the home folder")
-            << QByteArray("\"~/notes.txt\"\t")
-            << opens(Kind::Document, "/home/u/notes.txt", "/home/u/notes.txt");
+        QTest::newRow("a path with spaces in quotes") << QByteArray(
+            "\"with space\" ") << opens(Kind::Document, "with space", "/work/with space");
+        QTest::newRow("a file in the home folder") << QByteArray(
+            "\"~/notes.txt\"\t") << opens(Kind::Document, "/home/u/notes.txt", "/home/u/notes.txt");
         QTest::newRow("the home folder itself")
             << QByteArray("~/") << opens(Kind::Folder, "/home/u/", "/home/u/");
         QTest::newRow("a legacy name in UTF-8 on disk")
@@ -184,7 +183,8 @@ private slots:
             << QByteArray("\"\"notes.txt\"\"") << nothing("\"\"notes.txt\"\"");
         QTest::newRow("~ without a slash") << QByteArray("~") << nothing("~");
         QTest::newRow("a variable") << QByteArray("$HOME/notes.txt") << nothing("$HOME/notes.txt");
-        QTest::newRow("a drive path") << QByteArray("C:\\Tools\\x.exe") << nothing("C:\\Tools\\x.exe");
+        QTest::newRow("a drive path")
+            << QByteArray("C:\\Tools\\x.exe") << nothing("C:\\Tools\\x.exe");
         QTest::newRow("empty") << QByteArray("") << nothing("");
         QTest::newRow("NUL byte in a program's path")
             << QByteArray("tools/run\0x", 11) << nothing(QByteArray("tools/run\0x", 11));
@@ -221,7 +221,8 @@ private slots:
             << QByteArray("app.desktop") << QByteArray("text editor") << nothing("app.desktop");
         QTest::newRow("no x-www-browser, sensible-browser finds none: xdg-open")
             << QByteArray("http://a") << QByteArray("x-www-browser")
-            << TargetAction { Kind::Browser, "http://a", "/usr/bin/xdg-open", { "xdg-open", "http://a" } };
+            << TargetAction { Kind::Browser, "http://a", "/usr/bin/xdg-open",
+                   { "xdg-open", "http://a" } };
         QTest::newRow("no browser at all")
             << QByteArray("http://a") << QByteArray("every browser") << nothing("http://a");
     }
@@ -252,7 +253,8 @@ private slots:
         probe.onPath.remove("x-www-browser");
         probe.onPath.insert("sensible-browser", "/usr/bin/sensible-browser");
         probe.sensible = true;
-        QCOMPARE(decideTarget("http://a", probe).arguments, (Bytes { "sensible-browser", "http://a" }));
+        QCOMPARE(
+            decideTarget("http://a", probe).arguments, (Bytes { "sensible-browser", "http://a" }));
     }
 
     void aRefusedProgramOpensAsADocument()
