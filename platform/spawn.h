@@ -23,8 +23,9 @@ int startDetached(
 bool refusedAsProgram(int error);
 
 // Our own search, not QStandardPaths::findExecutable: that skips empty PATH entries (exec's
-// current folder), makes relative ones absolute and misses folders not named in UTF-8. The path of the program called name as exec would find
-// it on PATH (/bin:/usr/bin when unset), or an empty array.
+// current folder), makes relative ones absolute and misses folders not named in UTF-8. The path of
+// the program called name as exec would find it on PATH (/bin:/usr/bin when unset), or an empty
+// array.
 QByteArray findProgram(const QByteArray &name);
 
 } // namespace Spawn
