@@ -10,7 +10,8 @@
 #include "platform/filesystem.h"
 #include "platform/timer.h"
 #include "runner/launcher.h"
-#include "runner/sequencer.h"
+#include "runner/schedule.h"
+#include "runner/taskrun.h"
 #include "storage/filetype.h"
 #include "storage/recoverycopies.h"
 #include "storage/settings.h"
@@ -47,7 +48,6 @@ using namespace ProgramWindow;
 
 EditorWindow::EditorWindow(const WindowServices &services)
     : m_services(services)
-    , m_runTimer(*services.runTimer)
     , m_autoRunTimer(*services.autoRunTimer)
     , m_run(std::make_unique<TaskRun>(*services.runTimer, *services.launcher))
 {
@@ -61,13 +61,10 @@ EditorWindow::EditorWindow(const WindowServices &services)
     connect(m_recoveryDelay, &QTimer::timeout, this, &EditorWindow::updateRecoveryCopy);
     connect(m_editor, &QPlainTextEdit::textChanged, m_recoveryDelay, qOverload<>(&QTimer::start));
 
-    m_runTimer.setEnabled(false);
-    m_runTimer.setInterval(1000);
     m_autoRunTimer.setEnabled(false);
     m_autoRunTimer.setInterval(1000);
-    m_runTimer.onTimer = [this] { edge([this] { m_run->StepRun(); }); };
     m_autoRunTimer.onTimer = atEdge(&EditorWindow::autoRun);
-    m_run->onComplete = [this] { runFinished(); };
+    connect(m_run.get(), &TaskRun::finished, this, atEdge(&EditorWindow::runFinished));
 
     edge([this] {
         setToolTipColours();
@@ -78,7 +75,6 @@ EditorWindow::EditorWindow(const WindowServices &services)
 
 EditorWindow::~EditorWindow()
 {
-    m_runTimer.onTimer = nullptr;
     m_autoRunTimer.onTimer = nullptr;
 }
 
@@ -120,14 +116,13 @@ void EditorWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_runTimer.setEnabled(false);
+    m_run->stop();
     m_autoRunTimer.setEnabled(false);
     if (m_settingsRead) {
         // A settings file that cannot be written is reported, and the window closes all the
         // same: the user must always be able to end the program.
         edge([this] { saveSettings(); });
     }
-    m_run->releaseItems();
     event->accept();
     QMainWindow::closeEvent(event);
     endProgram();
@@ -169,7 +164,7 @@ void EditorWindow::startEditor()
     const TaskList tasks = m_services.taskFolder->listTasks();
     if (tasks.outcome == ListOutcome::NoFileFound) {
         setMemoText(noTasksText());
-        m_runTimer.setEnabled(false);
+        m_run->stop();
         m_autoRunTimer.setEnabled(false);
     }
     for (const QByteArray &name : tasks.names)
@@ -202,13 +197,11 @@ void EditorWindow::runOrStop()
     if (!m_running && hasTasks()) {
         if (m_minimizeOnRunBox->isChecked())
             showMinimized();
-        const int size = std::max(memoLineCount(), 1);
         setRunningLook(true);
         saveSelectedTask();
-        m_run->StartRun(selectedTaskPath(), size);
-        m_runTimer.setEnabled(true);
+        m_run->start(selectedTaskPath());
     } else {
-        m_run->StopRun();
+        m_run->stop();
         setRunningLook(false);
     }
 }

@@ -103,7 +103,6 @@ private:
     }
 
     WindowServices m_services;
-    Timer &m_runTimer;
     Timer &m_autoRunTimer;
     std::unique_ptr<TaskRun> m_run;
     // Whether a run started from the editor is on, from Run until Stop.

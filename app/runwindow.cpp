@@ -4,7 +4,7 @@
 #include "app/programwindow.h"
 #include "platform/filesystem.h"
 #include "platform/timer.h"
-#include "runner/sequencer.h"
+#include "runner/taskrun.h"
 #include "storage/settings.h"
 #include "storage/taskfile.h"
 #include "storage/textcodec.h"
@@ -21,17 +21,10 @@ RunWindow::RunWindow(const QByteArray &taskFilePath, const WindowServices &servi
     , m_boxCaption(programTitle())
 {
     setUp(*this);
-    Timer &timer = *m_services.runTimer;
-    timer.setEnabled(false);
-    timer.setInterval(1000);
-    timer.onTimer = [this] { edge([this] { m_run->StepRun(); }); };
-    m_run->onComplete = [this] { close(); };
+    connect(m_run.get(), &TaskRun::finished, this, &QWidget::close);
 }
 
-RunWindow::~RunWindow()
-{
-    m_services.runTimer->onTimer = nullptr;
-}
+RunWindow::~RunWindow() = default;
 
 bool RunWindow::start()
 {
@@ -76,10 +69,7 @@ bool RunWindow::startRun()
             tr("文件\"%1\"不存在!").arg(decodeFileName(FileSystem::fileName(m_taskFilePath))));
         return false;
     }
-    // Read once: the count and the items come from the same bytes.
-    const TaskFileBytes file = readTaskFile(m_taskFilePath);
-    m_run->StartRun(file, countTaskItems(file));
-    m_services.runTimer->setEnabled(true);
+    m_run->start(m_taskFilePath);
     return true;
 }
 
@@ -95,8 +85,7 @@ void RunWindow::changeEvent(QEvent *event)
 
 void RunWindow::closeEvent(QCloseEvent *event)
 {
-    m_services.runTimer->setEnabled(false);
-    m_run->releaseItems();
+    m_run->stop();
     event->accept();
     QMainWindow::closeEvent(event);
     // A tool window, which Qt does not count as the last window.

@@ -4,7 +4,6 @@
 #include "app/programwindow.h"
 #include "app/windowservices.h"
 #include "platform/filesystem.h"
-#include "platform/shell.h"
 #include "platform/timer.h"
 #include "runner/launcher.h"
 #include "storage/filetype.h"
@@ -33,7 +32,7 @@ public:
         m_services.taskFolder = &m_taskFolder;
         m_services.dialogs = &m_dialogs;
         m_services.launcher = &m_launcher;
-        m_services.openLink = [](const QByteArray &link) { Shell::openDefault(link); };
+        m_services.openLink = [this](const QByteArray &link) { m_launcher.openLink(link); };
         m_services.runTimer = &m_runTimer;
         m_services.autoRunTimer = &m_autoRunTimer;
         // A system-wide install brings the association along with the program, for every user:
@@ -54,7 +53,7 @@ public:
 private:
     const TaskFolder m_taskFolder = chooseTaskFolder(folderLayout);
     QtDialogs m_dialogs;
-    ShellLauncher m_launcher;
+    DesktopLauncher m_launcher;
     SystemTimer m_runTimer;
     SystemTimer m_autoRunTimer;
     const RecoveryCopies m_recovery { recoveryFolder() };

@@ -74,6 +74,16 @@ void SystemTimer::release()
     m_fd = -1;
 }
 
+qint64 SystemTimer::nowMs() const
+{
+    return nowNs() / nsPerMs;
+}
+
+qint64 SystemTimer::dueMs() const
+{
+    return m_deadlineNs / nsPerMs;
+}
+
 void SystemTimer::setInterval(qint64 ms)
 {
     ms = std::max<qint64>(ms, 0);

@@ -6,7 +6,7 @@
 
 class QSocketNotifier;
 
-// A repeating timer with the rules the run sequencer is written against:
+// A repeating timer with the rules the run is written against:
 // - an interval of 0 never fires (the timer stays enabled and fires again once given a period);
 // - giving a running timer another interval restarts its countdown from that moment;
 // - giving it the interval it already has changes nothing: it goes on repeating from its
@@ -22,6 +22,10 @@ public:
     virtual qint64 interval() const = 0;
     virtual void setEnabled(bool enabled) = 0;
     virtual bool isEnabled() const = 0;
+    // The time on the timer's own clock (steady; virtual in tests), in milliseconds.
+    virtual qint64 nowMs() const = 0;
+    // When the next tick is due on that clock, while the timer is enabled with a period.
+    virtual qint64 dueMs() const = 0;
 
     // Called on every tick.
     std::function<void()> onTimer;
@@ -41,6 +45,8 @@ public:
     qint64 interval() const override { return m_interval; }
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return m_enabled; }
+    qint64 nowMs() const override;
+    qint64 dueMs() const override;
 
 private:
     void open();

@@ -3,7 +3,7 @@
 #include "platform/blanks.h"
 #include "platform/fileio.h"
 #include "platform/filesystem.h"
-#include "platform/shell.h"
+#include "platform/spawn.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,10 +296,10 @@ bool mimeCacheOutdated(const QString &mimeFolder, const QString &packagePath)
 void updateMimeDatabase(const QString &mimeFolder)
 {
     // Detached, like every program we start, and reaped with them: nothing waits for it.
-    const QByteArray program = Shell::findProgram("update-mime-database");
+    const QByteArray program = Spawn::findProgram("update-mime-database");
     if (!program.isEmpty())
-        Shell::startDetached(program, { "update-mime-database", QFile::encodeName(mimeFolder) },
-            Shell::Output::Discarded);
+        Spawn::startDetached(program, { "update-mime-database", QFile::encodeName(mimeFolder) },
+            Spawn::Output::Discarded);
 }
 
 } // namespace Xdg

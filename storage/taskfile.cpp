@@ -17,7 +17,8 @@ namespace {
 
 constexpr QByteArrayView byteOrderMark("\xef\xbb\xbf");
 
-bool isBlank(char c)
+// A byte up to 0x20, a space or any control character, parts the tokens of the delays.
+bool isSpaceOrControl(char c)
 {
     return static_cast<unsigned char>(c) <= 0x20;
 }
@@ -67,10 +68,10 @@ public:
     // the end of the file.
     QByteArrayView readToken()
     {
-        while (!atEnd() && isBlank(m_bytes[m_pos]))
+        while (!atEnd() && isSpaceOrControl(m_bytes[m_pos]))
             ++m_pos;
         const qsizetype start = m_pos;
-        while (!atEnd() && m_pos - start < 32 && !isBlank(m_bytes[m_pos]))
+        while (!atEnd() && m_pos - start < 32 && !isSpaceOrControl(m_bytes[m_pos]))
             ++m_pos;
         return m_bytes.sliced(start, m_pos - start);
     }

@@ -2,7 +2,7 @@
 
 #include "app/commandline.h"
 #include "platform/filesystem.h"
-#include "runner/sequencer.h"
+#include "runner/taskrun.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
 #include "support/launchlog.h"
@@ -166,8 +166,8 @@ private slots:
         }
         ::close(watch);
         QCOMPARE(opens, 1);
-        QCOMPARE(rig.runWindow().run().ItemCount, 2);
-        QCOMPARE(rig.runWindow().run().ItemDelays.size(), 2);
+        QCOMPARE(rig.runWindow().run().itemCount(), 2);
+        QCOMPARE(rig.runWindow().run().itemTarget(2), QByteArray("b"));
         rig.clock.advance(5010);
         QCOMPARE(rig.launcher.targets, (Targets { "a", "b" }));
     }
@@ -201,7 +201,7 @@ private slots:
         QTest::keyClick(&form, Qt::Key_Return);
         QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
         QVERIFY(rig.timer1.isEnabled());
-        QCOMPARE(form.run().ItemTargets.size(), 1);
+        QCOMPARE(form.run().itemCount(), 1);
     }
 
     void runsAndEndsAfterTheLastItem()
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(rig.launcher.times, (QList<qint64> { 1000, 2000 }));
         QVERIFY(programEnds());
         QVERIFY(!rig.form->isVisible());
-        QVERIFY(rig.runWindow().run().ItemTargets.isEmpty());
+        QVERIFY(rig.runWindow().run().itemCount() == 0);
         // Nothing is written in this mode.
         QCOMPARE(readBytes(m_folder + QStringLiteral("Tempoly.ini")),
             QByteArray("[Set]\r\nClose=0\r\n"));

@@ -5,7 +5,7 @@
 #include "platform/error.h"
 #include "platform/fileio.h"
 #include "platform/filesystem.h"
-#include "runner/sequencer.h"
+#include "runner/taskrun.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
 #include "support/processes.h"
@@ -247,7 +247,7 @@ private slots:
         rig.clock.advance(10'000);
         QCOMPARE(rig.launcher.targets, Targets { "x" });
         QVERIFY(idle(*rig.form));
-        QVERIFY(rig.editor().run().ItemTargets.isEmpty());
+        QVERIFY(rig.editor().run().itemCount() == 0);
     }
 
     void uncheckingTheAutomaticStartCancelsIt()
@@ -656,23 +656,22 @@ private slots:
         QCOMPARE(settingsFile(), QByteArray("[Set]\r\nMin=0\r\n"));
     }
 
-    void lineCountForTheRun_data()
+    void itemsOfTheRun_data()
     {
-        // The run's arrays get a slot for every line of the editor (its counting rule is the
-        // editor's own); the items read fill them from the front, the rest stay empty.
+        // The run reads its items from the saved text; a last lone delay is an item of its own,
+        // waited for though it starts nothing.
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<qint32>>("delays");
         QTest::addColumn<Targets>("targets");
         QTest::addColumn<int>("items");
         QTest::newRow("two items on four lines")
-            << QStringLiteral("1\na\n2\nb") << QList<qint32> { 1, 2, 0, 0 }
-            << Targets { "a", "b", "", "" } << 2;
+            << QStringLiteral("1\na\n2\nb") << QList<qint32> { 1, 2 } << Targets { "a", "b" } << 2;
         QTest::newRow("a last lone delay is an item of its own")
-            << QStringLiteral("1\na\n2\nb\n3\n") << QList<qint32> { 1, 2, 3, 0, 0 }
-            << Targets { "a", "b", "", "", "" } << 3;
+            << QStringLiteral("1\na\n2\nb\n3\n") << QList<qint32> { 1, 2, 3 }
+            << Targets { "a", "b", "" } << 3;
     }
 
-    void lineCountForTheRun()
+    void itemsOfTheRun()
     {
         QFETCH(QString, text);
         QFETCH(QList<qint32>, delays);
@@ -684,9 +683,19 @@ private slots:
         rig.create();
         control<QPlainTextEdit>(*rig.form, "Memo1")->setPlainText(text);
         control<QPushButton>(*rig.form, "Button1")->click();
-        QCOMPARE(rig.editor().run().ItemDelays, delays);
-        QCOMPARE(rig.editor().run().ItemTargets, targets);
-        QCOMPARE(rig.editor().run().ItemCount, items);
+        TaskRun &run = rig.editor().run();
+        QCOMPARE(run.itemCount(), items);
+        Targets read;
+        QList<qint32> waited;
+        for (int item = 1; item <= items; ++item) {
+            read.append(run.itemTarget(item));
+            const qint64 before = rig.clock.now();
+            QCOMPARE(run.nextItem(), item);
+            waited.append(qint32((run.nextItemDueMs() - before) / 1000));
+            rig.clock.advance(run.nextItemDueMs() - before);
+        }
+        QCOMPARE(read, targets);
+        QCOMPARE(waited, delays);
     }
 
     void legacyEncodingSurvivesASave()
@@ -923,7 +932,7 @@ private slots:
         QVERIFY(click(form, QStringLiteral("a")));
         control<QPushButton>(form, "Button1")->click();
         QVERIFY(runningLook(form));
-        QCOMPARE(form.run().ItemCount, 1);
+        QCOMPARE(form.run().itemCount(), 1);
         rig.clock.advance(9000);
         QCOMPARE(rig.launcher.targets, Targets { "from elsewhere" });
         QVERIFY(idle(form));

@@ -1,7 +1,7 @@
 #include "support/formrig.h"
 
 #include "platform/error.h"
-#include "runner/sequencer.h"
+#include "runner/taskrun.h"
 #include "storage/settings.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
@@ -198,7 +198,7 @@ private slots:
         qInfo("a million lines: %lld ms to load into the window, %lld ms to save and start the run",
             loadMs, runMs);
         QVERIFY(rig.dialogs.errors().isEmpty());
-        QCOMPARE(rig.editor().run().ItemCount, 500001);
+        QCOMPARE(rig.editor().run().itemCount(), 500001);
         QCOMPARE(readBytes(path(QStringLiteral("big.lst"))), bytes + "0\r\nlast\r\n");
     }
 

@@ -1,7 +1,8 @@
 #include "platform/timer.h"
 #include "runner/launcher.h"
-#include "runner/sequencer.h"
+#include "runner/taskrun.h"
 #include "storage/taskfile.h"
+#include "support/faketimer.h"
 #include "support/processes.h"
 
 #include <QDir>
@@ -132,7 +133,7 @@ private slots:
         writeExecutable(QFile::encodeName(m_stubs) + "/x-www-browser", stub);
         m_marker = QFile::encodeName(m_dir.filePath(QStringLiteral("marker")));
         // The launcher's reaper is made on the first launch and keeps its descriptors.
-        LaunchTarget("mailto:first@example.com");
+        DesktopLauncher().launch("mailto:first@example.com");
         QTRY_VERIFY(childProcesses().isEmpty());
         QTRY_COMPARE(records().size(), 1);
     }
@@ -171,21 +172,23 @@ private slots:
         out.close();
 
         const QStringList descriptors = openDescriptors();
-        SystemTimer timer;
-        ShellLauncher launcher;
+        // The launches come one after another at once, on a clock that never moves.
+        VirtualClock clock;
+        FakeTimer timer(clock);
+        DesktopLauncher launcher;
         TaskRun run(timer, launcher);
         int completed = 0;
-        run.onComplete = [&] { ++completed; };
-        run.StartRun(QFile::encodeName(path), countTaskItems(QFile::encodeName(path)));
-        QCOMPARE(run.ItemCount, items);
+        QObject::connect(&run, &TaskRun::finished, [&] { ++completed; });
+        run.start(QFile::encodeName(path));
+        QCOMPARE(run.itemCount(), items);
         for (int i = 0; i < items; ++i) {
-            run.StepRun();
+            run.launchNextNow();
             // Let the reaper run now and then, as the event loop would between ticks.
             if (i % 25 == 24)
                 QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 30000);
         }
         QCOMPARE(completed, 1);
-        run.StopRun();
+        run.stop();
         QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), items, 30000);
         QCOMPARE(openDescriptors(), descriptors);
@@ -217,13 +220,11 @@ private slots:
         out.close();
         const QStringList descriptors = openDescriptors();
         SystemTimer timer;
-        ShellLauncher launcher;
+        DesktopLauncher launcher;
         TaskRun run(timer, launcher);
         int completed = 0;
-        run.onComplete = [&] { ++completed; };
-        timer.onTimer = [&] { run.StepRun(); };
-        run.StartRun(QFile::encodeName(path), countTaskItems(QFile::encodeName(path)));
-        timer.setEnabled(true);
+        QObject::connect(&run, &TaskRun::finished, [&] { ++completed; });
+        run.start(QFile::encodeName(path));
         QTRY_COMPARE_WITH_TIMEOUT(completed, 1, 10000);
         QVERIFY(!timer.isEnabled());
         QTRY_VERIFY(childProcesses().isEmpty());
@@ -258,7 +259,7 @@ private slots:
         const QString marker = QDir::current().filePath(QStringLiteral("marker"));
         for (const QByteArray &target : { program, name }) {
             init();
-            LaunchTarget(target);
+            DesktopLauncher().launch(target);
             QTRY_COMPARE(records().size(), 1);
             const Record record = readRecord(m_log + QLatin1Char('/') + records().first());
             QCOMPARE(record.argv, Bytes { program });

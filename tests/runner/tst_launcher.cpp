@@ -74,7 +74,7 @@ const QByteArray tools = "\xe5\xb7\xa5\xe5\x85\xb7";
 QList<pid_t> launch(const QByteArray &target)
 {
     const QSet<pid_t> before = childProcesses();
-    LaunchTarget(target);
+    DesktopLauncher().launch(target);
     return (childProcesses() - before).values();
 }
 

@@ -37,6 +37,8 @@ public:
     qint64 interval() const override { return m_interval; }
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return m_enabled; }
+    qint64 nowMs() const override { return m_clock.now(); }
+    qint64 dueMs() const override { return m_due; }
 
     bool armed() const { return m_enabled && m_interval > 0; }
     qint64 due() const { return m_due; }

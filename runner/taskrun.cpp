@@ -1,0 +1,108 @@
+#include "runner/taskrun.h"
+
+#include "platform/timer.h"
+#include "runner/launcher.h"
+#include "storage/taskfile.h"
+
+TaskRun::TaskRun(Timer &timer, Launcher &launcher, QObject *parent)
+    : QObject(parent)
+    , m_timer(timer)
+    , m_launcher(launcher)
+{
+    m_timer.onTimer = [this] { step(false); };
+}
+
+TaskRun::~TaskRun()
+{
+    m_timer.onTimer = nullptr;
+}
+
+void TaskRun::start(const QByteArray &taskFilePath)
+{
+    stop();
+    // Read once: the count and the items come from the same bytes.
+    const TaskFileBytes file = readTaskFile(taskFilePath);
+    // Sized by growing empty lists: unlike the sized constructors, growing checks that the
+    // memory came, and a damaged file that asks for too much fails as "Out of memory".
+    QList<qint32> delays;
+    const int size = countTaskItems(file);
+    delays.resize(size);
+    m_targets.resize(size);
+    const int count = readTaskItems(file, delays, m_targets);
+    delays.resize(count);
+    m_targets.resize(count);
+    m_schedule = scheduleRun(delays);
+    m_next = 0;
+    m_running = true;
+    // A run without items ends on its first tick, when a first item of no delay would go.
+    m_timer.setInterval(
+        count > 0 ? m_schedule.constFirst().waitMs : scheduleRun({ 0 }).constFirst().waitMs);
+    m_timer.setEnabled(true);
+    m_dueMs = m_timer.dueMs();
+    if (count > 0)
+        emit nextItemDue(1, m_dueMs);
+}
+
+void TaskRun::stop()
+{
+    ++m_generation;
+    m_timer.setEnabled(false);
+    m_running = false;
+    m_targets = {};
+    m_schedule = {};
+    m_next = 0;
+}
+
+void TaskRun::launchNextNow()
+{
+    step(true);
+}
+
+int TaskRun::nextItem() const
+{
+    return m_running && m_next < m_targets.size() ? int(m_next) + 1 : 0;
+}
+
+void TaskRun::step(bool now)
+{
+    // A launch may keep us busy; a tick that arrives meanwhile must not start a second step.
+    if (m_stepping || !m_running)
+        return;
+    m_stepping = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset { m_stepping };
+
+    const quint64 generation = m_generation;
+    const qsizetype item = m_next;
+    QByteArray target;
+    if (item < m_targets.size()) {
+        target = m_targets.at(item);
+        if (!target.isEmpty())
+            m_launcher.launch(target);
+        ++m_next;
+    }
+    const bool done = m_next >= m_targets.size();
+    if (!done) {
+        // The wait counts from this moment, after the launch returned. Taking the timer through
+        // a period of 0 restarts it even where the period stays the same.
+        const ScheduledItem &next = m_schedule.at(m_next);
+        if (next.restartsWait || now)
+            m_timer.setInterval(0);
+        m_timer.setInterval(next.waitMs);
+        m_dueMs = m_timer.dueMs();
+    } else {
+        m_timer.setEnabled(false);
+        m_running = false;
+    }
+    if (item < m_targets.size())
+        emit itemLaunched(int(item) + 1, target);
+    if (generation != m_generation)
+        return;
+    if (!done)
+        emit nextItemDue(int(m_next) + 1, m_dueMs);
+    else
+        emit finished();
+}
