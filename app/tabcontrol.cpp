@@ -312,7 +312,7 @@ void TabControl::initStyleOption(QStyleOptionTab *option, int index) const
     if (index == hoveredIndex()) {
         option->state |= QStyle::State_MouseOver;
         // Not every style shows a hot tab (Fusion does not), so the caption of the tab under the
-        // mouse takes the link colour, as hot-tracked tabs of the classic look do, and an
+        // mouse takes the link colour, as a hot-tracked tab would, and an
         // unselected face lightens a little.
         const QColor hot = option->palette.color(QPalette::Link);
         option->palette.setColor(QPalette::WindowText, hot);

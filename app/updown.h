@@ -6,8 +6,10 @@ class QLineEdit;
 class QToolButton;
 
 // A pair of up and down arrows that steps a number and writes it into the edit box it is
-// attached to, as the classic up-down control does. Reading the position reads the edit box,
-// so a number typed there counts too.
+// attached to. Reading the position reads the edit box, so a number typed there counts too. Our
+// own, not a QSpinBox: the edit box and the arrows are two controls with places, names and
+// accessible names of their own in the window's design, and the box shows a number from the
+// settings file as it stands, where a spin box would clamp it to its range.
 class UpDown : public QWidget
 {
     Q_OBJECT

@@ -33,7 +33,9 @@ public:
 
 // The real timer: accurate to well below a millisecond (a timerfd wakes the event loop at the
 // deadline itself), each tick timed from the previous deadline so that a repeating period does
-// not drift with the handler's time, and idle between deadlines.
+// not drift with the handler's time, and idle between deadlines. Our own, not a QTimer: that
+// takes at most 24.8 days as an int of milliseconds, where a delay may be 2^31 s, and it
+// restarts whenever it is given a period, the one it has included.
 class SystemTimer final : public QObject, public Timer
 {
     Q_OBJECT
