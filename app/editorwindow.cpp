@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -65,12 +66,20 @@ EditorWindow::EditorWindow(const WindowServices &services)
     m_autoRunTimer.setInterval(1000);
     m_autoRunTimer.onTimer = atEdge(&EditorWindow::autoRun);
     connect(m_run.get(), &TaskRun::finished, this, atEdge(&EditorWindow::runFinished));
+    m_countdownTick = new QTimer(this);
+    m_countdownTick->setObjectName(QStringLiteral("countdownTick"));
+    m_countdownTick->setSingleShot(true);
+    m_countdownTick->setTimerType(Qt::PreciseTimer);
+    connect(m_countdownTick, &QTimer::timeout, this, &EditorWindow::showCountdown);
+    connect(m_run.get(), &TaskRun::nextItemDue, this, &EditorWindow::showRunState);
+    connect(m_run.get(), &TaskRun::finished, this, &EditorWindow::showRunState);
 
     edge([this] {
         setToolTipColours();
         m_services.registerFileType();
         startEditor();
     });
+    showRunState();
 }
 
 EditorWindow::~EditorWindow()
@@ -118,6 +127,7 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     }
     m_run->stop();
     m_autoRunTimer.setEnabled(false);
+    showRunState();
     if (m_settingsRead) {
         // A settings file that cannot be written is reported, and the window closes all the
         // same: the user must always be able to end the program.
@@ -193,6 +203,8 @@ void EditorWindow::showSelectedTask()
 
 void EditorWindow::runOrStop()
 {
+    // Also when the start fails: the automatic start is over, and no run is on.
+    const auto shown = qScopeGuard([this] { showRunState(); });
     m_autoRunTimer.setEnabled(false);
     if (!m_running && hasTasks()) {
         if (m_minimizeOnRunBox->isChecked())
@@ -213,6 +225,55 @@ void EditorWindow::setRunningLook(bool running)
     m_editor->setEnabled(!running);
     m_exitButton->setEnabled(!running);
     m_tasks->setEnabled(!running);
+}
+
+void EditorWindow::launchNextItem()
+{
+    m_run->launchNextNow();
+}
+
+void EditorWindow::showRunState()
+{
+    m_nextItemAction->setEnabled(m_run->nextItem() > 0);
+    showCountdown();
+}
+
+void EditorWindow::showCountdown()
+{
+    qint64 untilNextSecondMs = 0;
+    const QString text = countdownText(&untilNextSecondMs);
+    m_countdown->setText(text);
+    // What screen readers read is the text as shown: the name they take from a label of its
+    // own would lose an "&" of the target.
+    m_countdown->setAccessibleName(text);
+    if (text.isEmpty())
+        m_countdownTick->stop();
+    else
+        m_countdownTick->start(int(untilNextSecondMs));
+}
+
+QString EditorWindow::countdownText(qint64 *untilNextSecondMs) const
+{
+    // Whole seconds, rounded up: the moment the shown number goes down is the end of a second.
+    const auto seconds = [untilNextSecondMs](qint64 dueMs, qint64 nowMs) {
+        const qint64 left = std::max<qint64>(dueMs - nowMs, 0);
+        const qint64 rest = left % 1000;
+        *untilNextSecondMs = rest > 0 ? rest : 1000;
+        return (left + 999) / 1000;
+    };
+    if (const int item = m_run->nextItem(); item > 0) {
+        return tr("%1/%2 · %3 秒后 · %4")
+            .arg(item)
+            .arg(m_run->itemCount())
+            .arg(seconds(m_run->nextItemDueMs(), m_services.runTimer->nowMs()))
+            .arg(decodeTaskText(m_run->itemTarget(item)));
+    }
+    if (m_autoRunTimer.isEnabled() && m_autoRunTimer.interval() > 0 && hasTasks()) {
+        return tr("%1 秒后自动运行 %2")
+            .arg(seconds(m_autoRunTimer.dueMs(), m_autoRunTimer.nowMs()))
+            .arg(m_tasks->tabText(m_tasks->currentIndex()));
+    }
+    return {};
 }
 
 void EditorWindow::exitProgram()
@@ -295,6 +356,7 @@ void EditorWindow::autoRunBoxClicked()
 {
     if (!m_autoRunBox->isChecked())
         m_autoRunTimer.setEnabled(false);
+    showRunState();
 }
 
 void EditorWindow::showAutoRunDelay()
