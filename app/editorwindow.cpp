@@ -243,9 +243,6 @@ void EditorWindow::showCountdown()
     qint64 untilNextSecondMs = 0;
     const QString text = countdownText(&untilNextSecondMs);
     m_countdown->setText(text);
-    // What screen readers read is the text as shown: the name they take from a label of its
-    // own would lose an "&" of the target.
-    m_countdown->setAccessibleName(text);
     if (text.isEmpty())
         m_countdownTick->stop();
     else

@@ -144,8 +144,8 @@ private slots:
             << 1LL << QStringLiteral("1/3 · 2 秒后 · /usr/bin/xclock");
         QTest::newRow("one second gone")
             << 1000LL << QStringLiteral("1/3 · 1 秒后 · /usr/bin/xclock");
-        QTest::newRow("last millisecond") << 1999LL
-                                          << QStringLiteral("1/3 · 1 秒后 · /usr/bin/xclock");
+        QTest::newRow("last millisecond")
+            << 1999LL << QStringLiteral("1/3 · 1 秒后 · /usr/bin/xclock");
         QTest::newRow("first launched: the second, decoded")
             << 2000LL << QStringLiteral("2/3 · 5 秒后 · 记事本");
         QTest::newRow("last item") << 7500LL << QStringLiteral("3/3 · 1 秒后 · a&b <b>c</b>");
@@ -204,8 +204,8 @@ private slots:
         QTest::newRow("at start-up") << 0LL << QStringLiteral("5 秒后自动运行 工作");
         QTest::newRow("1.5 s later") << 1500LL << QStringLiteral("4 秒后自动运行 工作");
         QTest::newRow("last millisecond") << 4999LL << QStringLiteral("1 秒后自动运行 工作");
-        QTest::newRow("started: the run's countdown") << 5000LL
-                                                      << QStringLiteral("1/1 · 2 秒后 · x");
+        QTest::newRow("started: the run's countdown")
+            << 5000LL << QStringLiteral("1/1 · 2 秒后 · x");
     }
 
     void countdownOfTheAutomaticStart()
@@ -264,8 +264,8 @@ private slots:
         QVERIFY(countdown(rig).endsWith(QString::fromLatin1(longTarget)));
         QTest::mouseMove(control<QWidget>(*rig.form, "CheckBox1"),
             control<QWidget>(*rig.form, "CheckBox1")->rect().center());
-        QTRY_COMPARE(
-            control<QLabel>(*rig.form, "StatusPanel")->text(), QStringLiteral("执行完毕后自动退出本程序"));
+        QTRY_COMPARE(control<QLabel>(*rig.form, "StatusPanel")->text(),
+            QStringLiteral("执行完毕后自动退出本程序"));
         QVERIFY(countdown(rig).startsWith(QStringLiteral("1/1 · 5 秒后 · ")));
         QVERIFY(control<QLabel>(*rig.form, "StatusPanel")->isVisible());
         QVERIFY(control<QLabel>(*rig.form, "CountdownLabel")->isVisible());
