@@ -48,6 +48,26 @@ bool takesNextArgument(QByteArrayView argument)
     return false;
 }
 
+// The bytes of the value of the last --check (or -check), which the parser has decoded.
+QByteArray checkedFile(int argc, const char *const *argv)
+{
+    QByteArray file;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        if (argument == "--")
+            break;
+        if (argument == "--check" || argument == "-check") {
+            if (i + 1 < argc)
+                file = argv[++i];
+        } else if (argument.startsWith("--check=") || argument.startsWith("-check=")) {
+            file = argument.sliced(argument.indexOf('=') + 1).toByteArray();
+        } else if (argument.size() > 1 && argument.startsWith('-') && takesNextArgument(argument)) {
+            ++i;
+        }
+    }
+    return file;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(int argc, const char *const *argv)
@@ -58,8 +78,10 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption check(QStringLiteral("check"), QString(), QStringLiteral("file"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(check);
     for (const QtOption &qt : qtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name));
         if (qt.takesValue)
@@ -83,6 +105,11 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     }
     if (parser.isSet(version)) {
         line.action = CommandLine::Action::Version;
+        return line;
+    }
+    if (parser.isSet(check)) {
+        line.action = CommandLine::Action::Check;
+        line.arguments.append(checkedFile(argc, argv));
         return line;
     }
     // The parser has the task file decoded, which loses a name that is not in the locale's

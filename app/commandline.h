@@ -7,10 +7,10 @@
 // task file is the first argument that is no option, and whatever follows it is left alone.
 struct CommandLine
 {
-    enum class Action { Start, Help, Version, Error };
+    enum class Action { Start, Check, Help, Version, Error };
     Action action = Action::Start;
     // For Start: the task file's name, the bytes of its argument exactly as given, or nothing
-    // for the editor.
+    // for the editor. For Check: the task file to check, its bytes as given.
     QByteArrayList arguments;
     // For Error: what is wrong, as one sentence.
     QString error;

@@ -39,10 +39,3 @@ std::optional<QString> QtDialogs::saveFileName(QWidget *owner, const QString &fo
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
-
-QString errorBoxText(const QString &text)
-{
-    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
-        return text + QLatin1Char('.');
-    return text;
-}

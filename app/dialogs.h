@@ -31,7 +31,3 @@ public:
     bool confirm(QWidget *owner, const QString &caption, const QString &text) override;
     std::optional<QString> saveFileName(QWidget *owner, const QString &folder) override;
 };
-
-// The text of an error box: the error's text with a full stop appended when its last character
-// comes after the full stop in the character table (a letter or a digit, not a quote or "!").
-QString errorBoxText(const QString &text);

@@ -2,12 +2,16 @@
 #include "app/editorwindow.h"
 #include "app/runwindow.h"
 #include "app/systemservices.h"
+#include "app/taskcheck.h"
 #include "app/translations.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/singleinstance.h"
+#include "platform/targetprobe.h"
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
+#include "runner/taskplan.h"
+#include "storage/taskfile.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -16,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -51,6 +56,7 @@ QByteArray helpText()
            "each after a delay of its own.\n"
            "\n"
            "Usage: tempoly [--] [TASK-FILE]\n"
+           "       tempoly --check TASK-FILE\n"
            "       tempoly -h | --help | --version\n"
            "\n"
            "Without an argument it opens the task editor. With the path of a task file\n"
@@ -62,8 +68,36 @@ QByteArray helpText()
         + folderLines()
         + "\n"
           "  -h, --help  show this text\n"
+          "  --check TASK-FILE\n"
+          "              launch nothing, but print a line per item: its number, when it\n"
+          "              would start (seconds), its kind (program, document, folder,\n"
+          "              desktop-entry, browser, uri or nothing), its target and the name\n"
+          "              the launch would use where that differs, parted by tabs; the status\n"
+          "              is 0, 1 when an item names nothing (rem lines and empty targets\n"
+          "              aside), 2 when the file cannot be read\n"
           "  --version   show the program's name and version\n"
           "  --          end the options: the next argument is the task file\n";
+}
+
+// --check: the task's items as a run would read them and what each would do; nothing starts.
+int checkTask(const QByteArray &path)
+{
+    TaskFileBytes file;
+    TaskPlan plan;
+    try {
+        file = readTaskFile(path);
+        plan = planTask(file, SystemTargetProbe());
+    } catch (const Error &error) {
+        plan.error = errorBoxText(error.text());
+    } catch (const std::bad_alloc &) {
+        plan.error = errorBoxText(QStringLiteral("Out of memory"));
+    }
+    const int status = checkStatus(plan);
+    if (answer(checkLines(plan, file)) != 0)
+        return status != 0 ? status : 1;
+    if (!plan.error.isEmpty())
+        std::fprintf(stderr, "%s\n", plan.error.toLocal8Bit().constData());
+    return status;
 }
 
 // Brings the window to the front: shown, no longer minimised, raised and active.
@@ -105,6 +139,8 @@ int main(int argc, char *argv[])
     switch (commandLine.action) {
     case CommandLine::Action::Help:
         return answer(helpText());
+    case CommandLine::Action::Check:
+        return checkTask(commandLine.arguments.value(0));
     case CommandLine::Action::Version:
         return answer("Tempoly " TEMPOLY_VERSION "\n");
     case CommandLine::Action::Error:

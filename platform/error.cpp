@@ -40,3 +40,10 @@ QString fileErrorText(int err, const QByteArray &path)
         return QStringLiteral("I/O error %1").arg(err);
     }
 }
+
+QString errorBoxText(const QString &text)
+{
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}

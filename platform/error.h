@@ -23,3 +23,7 @@ public:
 // "File not found" (no such file), "Invalid filename" (no such folder), "File access denied",
 // "Out of memory" or "I/O error %d".
 QString fileErrorText(int err, const QByteArray &path);
+
+// The text of an error box: the error's text with a full stop appended when its last character
+// comes after the full stop in the character table (a letter or a digit, not a quote or "!").
+QString errorBoxText(const QString &text);

@@ -41,9 +41,9 @@ private:
 
 } // namespace
 
-void DesktopLauncher::launch(const QByteArray &target)
+TargetAction DesktopLauncher::launch(const QByteArray &target)
 {
-    carryOut(decideTarget(target, m_probe));
+    return carryOut(decideTarget(target, m_probe));
 }
 
 void DesktopLauncher::openLink(const QByteArray &link)
@@ -51,15 +51,16 @@ void DesktopLauncher::openLink(const QByteArray &link)
     carryOut(decideLink(link, m_probe));
 }
 
-void DesktopLauncher::carryOut(const TargetAction &action)
+TargetAction DesktopLauncher::carryOut(const TargetAction &action)
 {
     if (action.kind == TargetAction::Kind::Nothing)
-        return;
+        return action;
     const int failed = Spawn::startDetached(action.program, action.arguments);
     if (failed == 0)
-        return;
+        return action;
     if (action.kind == TargetAction::Kind::Program && Spawn::refusedAsProgram(failed))
-        carryOut(openAsDocument(action.program, m_probe));
-    else if (action.kind == TargetAction::Kind::DesktopEntry)
-        carryOut(decideTarget(action.name, WithoutGio(m_probe)));
+        return carryOut(openAsDocument(action.program, m_probe));
+    if (action.kind == TargetAction::Kind::DesktopEntry)
+        return carryOut(decideTarget(action.name, WithoutGio(m_probe)));
+    return action;
 }

@@ -2,16 +2,17 @@
 
 #include "platform/targetprobe.h"
 
-#include <QByteArray>
+#include "runner/targetaction.h"
 
-struct TargetAction;
+#include <QByteArray>
 
 // What the run launches through, so that tests can record instead.
 class Launcher
 {
 public:
     virtual ~Launcher() = default;
-    virtual void launch(const QByteArray &target) = 0;
+    // Returns what it carried out.
+    virtual TargetAction launch(const QByteArray &target) = 0;
 };
 
 // Hands targets to the desktop as decideTarget says (runner/targetaction.h) and returns at once;
@@ -21,11 +22,11 @@ public:
 class DesktopLauncher final : public Launcher
 {
 public:
-    void launch(const QByteArray &target) override;
+    TargetAction launch(const QByteArray &target) override;
     void openLink(const QByteArray &link);
 
 private:
-    void carryOut(const TargetAction &action);
+    TargetAction carryOut(const TargetAction &action);
 
     SystemTargetProbe m_probe;
 };

@@ -227,3 +227,24 @@ TargetAction decideTarget(const QByteArray &target, const TargetProbe &probe)
     // A name of nothing in any form: a URI, or nothing at all.
     return decideName(taskBytesAsUtf8(target), probe);
 }
+
+const char *kindWord(TargetAction::Kind kind)
+{
+    switch (kind) {
+    case TargetAction::Kind::Program:
+        return "program";
+    case TargetAction::Kind::Document:
+        return "document";
+    case TargetAction::Kind::Folder:
+        return "folder";
+    case TargetAction::Kind::DesktopEntry:
+        return "desktop-entry";
+    case TargetAction::Kind::Browser:
+        return "browser";
+    case TargetAction::Kind::Uri:
+        return "uri";
+    case TargetAction::Kind::Nothing:
+        break;
+    }
+    return "nothing";
+}

@@ -17,6 +17,10 @@ struct TargetAction
     bool operator==(const TargetAction &) const = default;
 };
 
+// The kind's word for people: "program", "document", "folder", "desktop-entry", "browser",
+// "uri" or "nothing".
+const char *kindWord(TargetAction::Kind kind);
+
 // A target that begins with "HTTP://" in any case goes to the web browser, in its UTF-8 form, as
 // its one argument: x-www-browser on PATH; else sensible-browser where that finds one; else
 // xdg-open. Any other target is one name, never split into a program and arguments, read in the

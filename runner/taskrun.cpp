@@ -2,7 +2,15 @@
 
 #include "platform/timer.h"
 #include "runner/launcher.h"
+#include "runner/targetaction.h"
 #include "storage/taskfile.h"
+#include "storage/textcodec.h"
+
+#include <QLoggingCategory>
+
+// On at the info level, so that every run tells on standard error what each item did:
+// QT_LOGGING_RULES="tempoly.run.info=false" silences it.
+Q_LOGGING_CATEGORY(lcRun, "tempoly.run", QtInfoMsg)
 
 TaskRun::TaskRun(Timer &timer, Launcher &launcher, QObject *parent)
     : QObject(parent)
@@ -80,8 +88,18 @@ void TaskRun::step(bool now)
     QByteArray target;
     if (item < m_targets.size()) {
         target = m_targets.at(item);
-        if (!target.isEmpty())
-            m_launcher.launch(target);
+        const TargetAction action = target.isEmpty() ? TargetAction() : m_launcher.launch(target);
+        // The name shown is the one used, or for nothing the target as written.
+        const QByteArray &name = action.kind == TargetAction::Kind::Nothing || action.name.isEmpty()
+            ? target
+            : action.name;
+        QString line = QStringLiteral("item %1/%2: %3")
+                           .arg(item + 1)
+                           .arg(m_targets.size())
+                           .arg(QLatin1StringView(kindWord(action.kind)));
+        if (!name.isEmpty())
+            line += QLatin1Char(' ') + decodeFileName(name);
+        qCInfo(lcRun).noquote() << line;
         ++m_next;
     }
     const bool done = m_next >= m_targets.size();

@@ -151,21 +151,8 @@ bool hasMark(TextEncoding encoding)
     return encoding == TextEncoding::Utf8WithMark || encoding == TextEncoding::Gb18030WithMark;
 }
 
-} // namespace
-
-QString decodeTaskText(const QByteArray &bytes, TextEncoding *used)
+QString decodeRest(QByteArrayView rest, bool utf8)
 {
-    // The readers skip the mark, whatever follows it; so does the editor.
-    QByteArrayView rest(bytes);
-    const bool mark = rest.startsWith(byteOrderMark);
-    if (mark)
-        rest = rest.sliced(byteOrderMark.size());
-    const bool utf8 = rest.isValidUtf8();
-    if (used) {
-        *used = utf8 ? (mark ? TextEncoding::Utf8WithMark : TextEncoding::Utf8)
-                     : (mark ? TextEncoding::Gb18030WithMark : TextEncoding::Gb18030);
-    }
-
     QString text;
     if (utf8) {
         // A second byte-order mark is text like any other: it stays and is written back.
@@ -189,6 +176,24 @@ QString decodeTaskText(const QByteArray &bytes, TextEncoding *used)
     }
     text.resize(out - begin);
     return text;
+}
+
+} // namespace
+
+QString decodeTaskText(const QByteArray &bytes, TextEncoding *used)
+{
+    // The readers skip the mark, whatever follows it; so does the editor.
+    QByteArrayView rest(bytes);
+    const bool mark = rest.startsWith(byteOrderMark);
+    if (mark)
+        rest = rest.sliced(byteOrderMark.size());
+    const bool utf8 = rest.isValidUtf8();
+    if (used) {
+        *used = utf8 ? (mark ? TextEncoding::Utf8WithMark : TextEncoding::Utf8)
+                     : (mark ? TextEncoding::Gb18030WithMark : TextEncoding::Gb18030);
+    }
+
+    return decodeRest(rest, utf8);
 }
 
 QByteArray encodeTaskText(const QString &text, TextEncoding encoding)
@@ -217,4 +222,10 @@ QByteArray taskBytesAsUtf8(const QByteArray &bytes)
 QString decodeFileName(const QByteArray &name)
 {
     return decodeTaskText(name);
+}
+
+QString decodeTaskPiece(const QByteArray &bytes, TextEncoding encoding)
+{
+    return decodeRest(
+        bytes, encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8WithMark);
 }

@@ -25,6 +25,9 @@ enum class TextEncoding { Utf8, Gb18030, Utf8WithMark, Gb18030WithMark };
 // Decodes bytes for display; CR LF line breaks become '\n'. Tells which encoding it used.
 QString decodeTaskText(const QByteArray &bytes, TextEncoding *used = nullptr);
 
+// A piece of a task's text (a target) as the editor shows it in a text of that encoding.
+QString decodeTaskPiece(const QByteArray &bytes, TextEncoding encoding);
+
 // Encodes the editor's text back into the encoding it was read in; '\n' becomes CR LF.
 QByteArray encodeTaskText(const QString &text, TextEncoding encoding);
 

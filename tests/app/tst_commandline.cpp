@@ -471,19 +471,86 @@ private slots:
             QCOMPARE(output, QByteArrayList { "" });
     }
 
+    void checksATask_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // the task file; no file when null
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<int>("status");
+
+        const QByteArray recorder = qgetenv("TEMPOLY_ARGV_RECORDER");
+        QTest::newRow("a plain task")
+            << "-3\r\n" + recorder + "\r\n2\r\n/tmp\r\n0\r\nhttp://example.com/\r\n"
+            << "1\t0.010\tprogram\t" + recorder
+                + "\n2\t2.010\tfolder\t/tmp\n3\t3.010\tbrowser\thttp://example.com/\n"
+            << QByteArray() << 0;
+        // 工具 in code page 936, a folder whose name is in UTF-8.
+        QTest::newRow("a legacy file")
+            << QByteArray("5\r\n\xb9\xa4\xbe\xdf\r\n")
+            << QByteArray("1\t5.000\tfolder\t\xe5\xb7\xa5\xe5\x85\xb7\t\xe5\xb7\xa5\xe5\x85\xb7\n")
+            << QByteArray() << 0;
+        QTest::newRow("a bad delay")
+            << QByteArray("1\r\n/tmp\r\nx\r\n/tmp\r\n") << QByteArray("1\t1.000\tfolder\t/tmp\n")
+            << QByteArray("Invalid numeric input.\n") << 2;
+        QTest::newRow("a missing file")
+            << QByteArray() << QByteArray() << QByteArray("File not found.\n") << 2;
+        QTest::newRow("a rem line and the editor's empty last item")
+            << QByteArray("1\r\nrem a note\r\n0\r\n/tmp\r\n\r\n")
+            << QByteArray("1\t1.000\tnothing\trem a note\n2\t2.000\tfolder\t/tmp\n"
+                          "3\t3.000\tnothing\t\n")
+            << QByteArray() << 0;
+        QTest::newRow("a name of nothing")
+            << QByteArray("1\r\n/tmp\r\n1\r\n/no/such/file\r\n")
+            << QByteArray("1\t1.000\tfolder\t/tmp\n2\t2.000\tnothing\t/no/such/file\n")
+            << QByteArray() << 1;
+        QTest::newRow("trailing blanks, a backslash and a lone LF")
+            << QByteArray("1\r\n/tmp \t\r\n1\r\na\\b\nc\r\n")
+            << QByteArray("1\t1.000\tfolder\t/tmp \\t\t/tmp\n2\t2.000\tnothing\ta\\\\b\\nc\n")
+            << QByteArray() << 1;
+    }
+
+    // --check prints what a run would do, with no display and without launching anything.
+    void checksATask()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, error);
+        QFETCH(int, status);
+        QVERIFY(QDir(m_folder).mkdir(QString::fromUtf8("\xe5\xb7\xa5\xe5\x85\xb7")));
+        const QString file = m_folder + QStringLiteral("check.lst");
+        if (!bytes.isNull())
+            writeBytes(file, bytes);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay(runtime.path()));
+        program.setWorkingDirectory(m_folder);
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), { QStringLiteral("--check"), file });
+        QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.readAllStandardOutput(), output);
+        QCOMPARE(program.readAllStandardError(), error);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), status);
+    }
+
     void answerThatCannotBeWrittenFails_data()
     {
-        QTest::addColumn<QString>("option");
-        QTest::newRow("--help") << QStringLiteral("--help");
-        QTest::newRow("--version") << QStringLiteral("--version");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList { "--help" };
+        QTest::newRow("--version") << QStringList { "--version" };
+        // Of a task whose status would be 0.
+        QTest::newRow("--check") << QStringList { "--check", "full.lst" };
     }
 
     void answerThatCannotBeWrittenFails()
     {
-        QFETCH(QString, option);
+        QFETCH(QStringList, arguments);
+        if (arguments.size() > 1)
+            writeBytes(m_folder + arguments.last(), "1\r\n/tmp\r\n");
         QProcess program;
+        program.setWorkingDirectory(m_folder);
         program.setStandardOutputFile(QStringLiteral("/dev/full"));
-        program.start(qEnvironmentVariable("TEMPOLY_EXE"), { option });
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), arguments);
         QVERIFY(program.waitForFinished(20'000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);

@@ -1,4 +1,5 @@
 #include "app/dialogs.h"
+#include "platform/error.h"
 
 #include <QTest>
 

@@ -140,11 +140,11 @@ private slots:
             program.waitForFinished(500);
         }
         QCOMPARE(program.state(), QProcess::NotRunning);
-        // Nothing failed or warned on the way.
+        // Nothing failed or warned on the way: standard error holds the item's line alone.
         const QByteArray errors = program.readAllStandardError();
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
             errors.constData());
-        QCOMPARE(errors, QByteArray());
+        QCOMPARE(errors, "tempoly.run: item 1/2: program " + a.toUtf8() + '\n');
         QCOMPARE(m_log.names(), QStringList { "a" });
         QCOMPARE(m_log.launches().first().seen, QByteArray("<unset>"));
     }

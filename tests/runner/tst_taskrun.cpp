@@ -4,12 +4,31 @@
 #include "support/faketimer.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using Times = QList<qint64>;
 using Targets = QList<QByteArray>;
+
+namespace {
+
+// The info messages of the run's category, with the virtual moment they came at.
+QStringList runLines;
+QtMessageHandler previousHandler = nullptr;
+
+void captureRunLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && qstrcmp(context.category, "tempoly.run") == 0) {
+        if (type == QtInfoMsg)
+            runLines.append(message);
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+} // namespace
 
 class TestTaskRun : public QObject
 {
@@ -245,6 +264,41 @@ private slots:
         rig.clock.advance(wait);
         QCOMPARE(rig.launcher.times, (Times { wait, 2 * wait }));
         QCOMPARE(rig.completions, 1);
+    }
+
+    void everyItemWritesALine_data()
+    {
+        QTest::addColumn<QString>("rules"); // logging rules, as QT_LOGGING_RULES holds them
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("on by default") << QString()
+                                       << QStringList { "item 1/3: program /usr/bin/a",
+                                              "item 2/3: nothing", "item 3/3: nothing rem b" };
+        QTest::newRow("silenced by its rule")
+            << QStringLiteral("tempoly.run.info=false") << QStringList();
+    }
+
+    void everyItemWritesALine()
+    {
+        QFETCH(QString, rules);
+        QFETCH(QStringList, lines);
+        runLines.clear();
+        previousHandler = qInstallMessageHandler(captureRunLines);
+        QLoggingCategory::setFilterRules(rules);
+        const auto restore = qScopeGuard([] {
+            qInstallMessageHandler(previousHandler);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        Rig rig;
+        rig.launcher.actions.insert(
+            "a", { TargetAction::Kind::Program, "/usr/bin/a", "/usr/bin/a", { "a" } });
+        rig.start(taskFile("1\r\na\r\n0\r\n\r\n2\r\nrem b\r\n"));
+        rig.clock.advance(999);
+        QCOMPARE(runLines, QStringList());
+        rig.clock.advance(1);
+        QCOMPARE(runLines, lines.mid(0, 1));
+        rig.clock.advance(3000);
+        QCOMPARE(rig.completions, 1);
+        QCOMPARE(runLines, lines);
     }
 
     void loneCrEndsAnItemLine()

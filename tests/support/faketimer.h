@@ -4,6 +4,7 @@
 #include "runner/launcher.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <functional>
 #include <vector>
@@ -58,7 +59,7 @@ public:
     explicit RecordingLauncher(VirtualClock *clock = nullptr)
         : m_clock(clock)
     { }
-    void launch(const QByteArray &target) override
+    TargetAction launch(const QByteArray &target) override
     {
         targets.append(target);
         times.append(m_clock ? m_clock->now() : 0);
@@ -66,10 +67,12 @@ public:
             m_clock->spend(cost);
         if (during)
             during();
+        return actions.value(target);
     }
 
     QList<QByteArray> targets;
     QList<qint64> times;
+    QHash<QByteArray, TargetAction> actions; // what each target does; nothing by default
     qint64 cost = 0; // virtual milliseconds each launch takes
     std::function<void()> during; // runs inside each launch
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+
+struct TaskPlan;
+struct TaskFileBytes;
+
+// What --check prints for a task: a line per item, its fields parted by a tab: the number, the
+// moment in seconds with three decimals, the kind, the target as the editor shows it and, where
+// the launch would use another name, that name's bytes. A backslash, tab, CR or LF in a field is
+// written as \\, \t, \r or \n.
+QByteArray checkLines(const TaskPlan &plan, const TaskFileBytes &file);
+
+// 0 when every item names something (a "rem " line and an empty target aside), 1 when one of
+// them names nothing, 2 when the plan ends in an error.
+int checkStatus(const TaskPlan &plan);

@@ -1,0 +1,39 @@
+#include "runner/taskplan.h"
+
+#include "platform/error.h"
+#include "runner/schedule.h"
+#include "storage/taskfile.h"
+
+#include <algorithm>
+#include <new>
+
+TaskPlan planTask(const TaskFileBytes &file, const TargetProbe &probe)
+{
+    TaskPlan plan;
+    // Grown from empty, so that after a bad delay they hold exactly the items read before it.
+    QList<qint32> delays;
+    QList<QByteArray> targets;
+    try {
+        readTaskItems(file, delays, targets);
+    } catch (const Error &error) {
+        plan.error = errorBoxText(error.text());
+    } catch (const std::bad_alloc &) {
+        plan.error = errorBoxText(QStringLiteral("Out of memory"));
+    }
+    const int count = int(std::min(delays.size(), targets.size()));
+    delays.resize(count);
+    const QList<ScheduledItem> schedule = scheduleRun(delays);
+    plan.items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray &target = targets.at(i);
+        plan.items.append({ i + 1, schedule.at(i).atMs, target,
+            target.isEmpty() ? TargetAction() : decideTarget(target, probe) });
+    }
+    return plan;
+}
+
+bool namesNothingWorthReporting(const PlannedItem &item)
+{
+    return item.action.kind == TargetAction::Kind::Nothing && !item.target.isEmpty()
+        && !item.target.startsWith("rem ");
+}
