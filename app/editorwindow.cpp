@@ -1,5 +1,6 @@
 #include "app/editorwindow.h"
 
+#include "app/checkdialog.h"
 #include "app/dialogs.h"
 #include "app/placement.h"
 #include "app/programwindow.h"
@@ -11,6 +12,7 @@
 #include "platform/timer.h"
 #include "runner/launcher.h"
 #include "runner/schedule.h"
+#include "runner/taskplan.h"
 #include "runner/taskrun.h"
 #include "storage/filetype.h"
 #include "storage/recoverycopies.h"
@@ -333,6 +335,15 @@ void EditorWindow::deleteTask()
         loadSelectedTask();
 }
 
+void EditorWindow::checkTask()
+{
+    if (!hasTasks())
+        return;
+    // The text as a save would write it, with the line break a save appends; nothing is written.
+    const TaskPlan plan = planTask(TaskFileBytes { memoBytes() + "\r\n" }, *m_services.targetProbe);
+    (new CheckDialog(plan, this))->open();
+}
+
 void EditorWindow::writeMail()
 {
     m_services.openLink((QStringLiteral("mailto:") + mailAddress()).toUtf8());
@@ -492,6 +503,15 @@ bool EditorWindow::event(QEvent *event)
 
 bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // The editor claims Ctrl+K (delete to the end of the line) before the window's shortcuts
+    // see it: the menu's Check goes first, as the window's other shortcuts do.
+    if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (QKeySequence(key->keyCombination()) == m_checkAction->shortcut()) {
+            event->ignore();
+            return true;
+        }
+    }
     // Shift+Enter starts a new line as Enter does: the line separator that the editor would put
     // in instead shows as a line break but is none in the task's file.
     if (watched == m_editor && event->type() == QEvent::KeyPress) {

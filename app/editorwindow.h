@@ -82,6 +82,7 @@ private:
     void exitProgram();
     void addTask();
     void deleteTask();
+    void checkTask();
     void writeMail();
     void openHomePage();
     void leaveSelectedTask();
@@ -130,6 +131,7 @@ private:
     // Wakes the countdown when its shown second is over; off while there is nothing to count.
     QTimer *m_countdownTick = nullptr;
     QAction *m_nextItemAction = nullptr;
+    QAction *m_checkAction = nullptr;
 
     // The controls; their objectNames are the design's.
     QWidget *m_sidePanel = nullptr;

@@ -284,6 +284,8 @@ void EditorWindow::createMenu()
     m_nextItemAction->setEnabled(false);
     action(taskMenu, "N4", tr("添加任务(&J)"), Qt::CTRL | Qt::Key_J, &EditorWindow::addTask);
     action(taskMenu, "D1", tr("删除任务(&D)"), Qt::CTRL | Qt::Key_D, &EditorWindow::deleteTask);
+    m_checkAction = action(taskMenu, "CheckAction", tr("检查任务(&K)"), Qt::CTRL | Qt::Key_K,
+        &EditorWindow::checkTask);
     taskMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
     action(taskMenu, "E1", tr("退出(&E)"), Qt::CTRL | Qt::Key_Q, &EditorWindow::exitProgram);
 
