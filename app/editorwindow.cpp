@@ -1,5 +1,6 @@
 #include "app/editorwindow.h"
 
+#include "app/checkdialog.h"
 #include "app/dialogs.h"
 #include "app/placement.h"
 #include "app/programwindow.h"
@@ -11,6 +12,7 @@
 #include "platform/timer.h"
 #include "runner/launcher.h"
 #include "runner/schedule.h"
+#include "runner/taskplan.h"
 #include "runner/taskrun.h"
 #include "storage/filetype.h"
 #include "storage/recoverycopies.h"
@@ -34,6 +36,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -65,12 +68,20 @@ EditorWindow::EditorWindow(const WindowServices &services)
     m_autoRunTimer.setInterval(1000);
     m_autoRunTimer.onTimer = atEdge(&EditorWindow::autoRun);
     connect(m_run.get(), &TaskRun::finished, this, atEdge(&EditorWindow::runFinished));
+    m_countdownTick = new QTimer(this);
+    m_countdownTick->setObjectName(QStringLiteral("countdownTick"));
+    m_countdownTick->setSingleShot(true);
+    m_countdownTick->setTimerType(Qt::PreciseTimer);
+    connect(m_countdownTick, &QTimer::timeout, this, &EditorWindow::showCountdown);
+    connect(m_run.get(), &TaskRun::nextItemDue, this, &EditorWindow::showRunState);
+    connect(m_run.get(), &TaskRun::finished, this, &EditorWindow::showRunState);
 
     edge([this] {
         setToolTipColours();
         m_services.registerFileType();
         startEditor();
     });
+    showRunState();
 }
 
 EditorWindow::~EditorWindow()
@@ -118,6 +129,7 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     }
     m_run->stop();
     m_autoRunTimer.setEnabled(false);
+    showRunState();
     if (m_settingsRead) {
         // A settings file that cannot be written is reported, and the window closes all the
         // same: the user must always be able to end the program.
@@ -193,6 +205,8 @@ void EditorWindow::showSelectedTask()
 
 void EditorWindow::runOrStop()
 {
+    // Also when the start fails: the automatic start is over, and no run is on.
+    const auto shown = qScopeGuard([this] { showRunState(); });
     m_autoRunTimer.setEnabled(false);
     if (!m_running && hasTasks()) {
         if (m_minimizeOnRunBox->isChecked())
@@ -213,6 +227,52 @@ void EditorWindow::setRunningLook(bool running)
     m_editor->setEnabled(!running);
     m_exitButton->setEnabled(!running);
     m_tasks->setEnabled(!running);
+}
+
+void EditorWindow::launchNextItem()
+{
+    m_run->launchNextNow();
+}
+
+void EditorWindow::showRunState()
+{
+    m_nextItemAction->setEnabled(m_run->nextItem() > 0);
+    showCountdown();
+}
+
+void EditorWindow::showCountdown()
+{
+    qint64 untilNextSecondMs = 0;
+    const QString text = countdownText(&untilNextSecondMs);
+    m_countdown->setText(text);
+    if (text.isEmpty())
+        m_countdownTick->stop();
+    else
+        m_countdownTick->start(int(untilNextSecondMs));
+}
+
+QString EditorWindow::countdownText(qint64 *untilNextSecondMs) const
+{
+    // Whole seconds, rounded up: the moment the shown number goes down is the end of a second.
+    const auto seconds = [untilNextSecondMs](qint64 dueMs, qint64 nowMs) {
+        const qint64 left = std::max<qint64>(dueMs - nowMs, 0);
+        const qint64 rest = left % 1000;
+        *untilNextSecondMs = rest > 0 ? rest : 1000;
+        return (left + 999) / 1000;
+    };
+    if (const int item = m_run->nextItem(); item > 0) {
+        return tr("%1/%2 · %3 秒后 · %4")
+            .arg(item)
+            .arg(m_run->itemCount())
+            .arg(seconds(m_run->nextItemDueMs(), m_services.runTimer->nowMs()))
+            .arg(decodeTaskText(m_run->itemTarget(item)));
+    }
+    if (m_autoRunTimer.isEnabled() && m_autoRunTimer.interval() > 0 && hasTasks()) {
+        return tr("%1 秒后自动运行 %2")
+            .arg(seconds(m_autoRunTimer.dueMs(), m_autoRunTimer.nowMs()))
+            .arg(m_tasks->tabText(m_tasks->currentIndex()));
+    }
+    return {};
 }
 
 void EditorWindow::exitProgram()
@@ -275,6 +335,15 @@ void EditorWindow::deleteTask()
         loadSelectedTask();
 }
 
+void EditorWindow::checkTask()
+{
+    if (!hasTasks())
+        return;
+    // The text as a save would write it, with the line break a save appends; nothing is written.
+    const TaskPlan plan = planTask(TaskFileBytes { memoBytes() + "\r\n" }, *m_services.targetProbe);
+    (new CheckDialog(plan, this))->open();
+}
+
 void EditorWindow::writeMail()
 {
     m_services.openLink((QStringLiteral("mailto:") + mailAddress()).toUtf8());
@@ -295,6 +364,7 @@ void EditorWindow::autoRunBoxClicked()
 {
     if (!m_autoRunBox->isChecked())
         m_autoRunTimer.setEnabled(false);
+    showRunState();
 }
 
 void EditorWindow::showAutoRunDelay()
@@ -433,6 +503,15 @@ bool EditorWindow::event(QEvent *event)
 
 bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // The editor claims Ctrl+K (delete to the end of the line) before the window's shortcuts
+    // see it: the menu's Check goes first, as the window's other shortcuts do.
+    if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (QKeySequence(key->keyCombination()) == m_checkAction->shortcut()) {
+            event->ignore();
+            return true;
+        }
+    }
     // Shift+Enter starts a new line as Enter does: the line separator that the editor would put
     // in instead shows as a line break but is none in the task's file.
     if (watched == m_editor && event->type() == QEvent::KeyPress) {

@@ -9,6 +9,7 @@
 class TabControl;
 class TaskRun;
 class UpDown;
+class QAction;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -46,6 +47,10 @@ public:
     void saveSelectedTask();
     void showSelectedTask();
 
+    // Brings the status bar's countdown up to date: the next item of a run, or the automatic
+    // start. The window's own tick calls it as each second ends, the run's signals as they come.
+    void showCountdown();
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -77,12 +82,14 @@ private:
     void exitProgram();
     void addTask();
     void deleteTask();
+    void checkTask();
     void writeMail();
     void openHomePage();
     void leaveSelectedTask();
     void autoRun();
     void autoRunBoxClicked();
     void showAutoRunDelay();
+    void launchNextItem();
 
     void loadSelectedTask();
     QByteArray selectedTaskPath() const;
@@ -90,6 +97,9 @@ private:
     void addTaskTab(const QByteArray &name);
     bool hasTasks() const;
     void setRunningLook(bool running);
+    // The run commands and the countdown, after the run or the automatic start changed.
+    void showRunState();
+    QString countdownText(qint64 *untilNextSecondMs) const;
     void updateRecoveryCopy();
     void restoreRecoveryCopy();
 
@@ -118,6 +128,10 @@ private:
     // A second after the typing stops, the unsaved text goes into its task's recovery copy.
     QTimer *m_recoveryDelay = nullptr;
     QList<QShortcut *> m_enterKeys;
+    // Wakes the countdown when its shown second is over; off while there is nothing to count.
+    QTimer *m_countdownTick = nullptr;
+    QAction *m_nextItemAction = nullptr;
+    QAction *m_checkAction = nullptr;
 
     // The controls; their objectNames are the design's.
     QWidget *m_sidePanel = nullptr;
@@ -139,4 +153,5 @@ private:
     QPlainTextEdit *m_editor = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_statusText = nullptr;
+    QLabel *m_countdown = nullptr;
 };

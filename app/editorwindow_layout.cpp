@@ -202,6 +202,13 @@ void EditorWindow::createControls()
     m_statusText = new QLabel(m_statusBar);
     m_statusText->setObjectName(QStringLiteral("StatusPanel"));
     m_statusBar->addWidget(m_statusText, 1);
+    // The countdown stands on the right, beside the hints. Plain text: a target is shown as it
+    // reads, an "&" or a "<b>" in it included. Its full text never widens the window.
+    m_countdown = new QLabel(m_statusBar);
+    m_countdown->setObjectName(QStringLiteral("CountdownLabel"));
+    m_countdown->setTextFormat(Qt::PlainText);
+    m_countdown->setMinimumWidth(1);
+    m_statusBar->addPermanentWidget(m_countdown);
     setStatusBar(m_statusBar);
 
     // Status-bar hints: each control's status tip, which the window keeps until another
@@ -272,8 +279,13 @@ void EditorWindow::createMenu()
     QMenu *taskMenu = menuBar()->addMenu(tr("任务(&R)"));
     taskMenu->setObjectName(QStringLiteral("R1"));
     action(taskMenu, "N6", tr("运行任务(&R)"), Qt::CTRL | Qt::Key_R, &EditorWindow::runOrStop);
+    m_nextItemAction = action(taskMenu, "NextItemAction", tr("立即启动下一项(&N)"),
+        Qt::CTRL | Qt::Key_N, &EditorWindow::launchNextItem);
+    m_nextItemAction->setEnabled(false);
     action(taskMenu, "N4", tr("添加任务(&J)"), Qt::CTRL | Qt::Key_J, &EditorWindow::addTask);
     action(taskMenu, "D1", tr("删除任务(&D)"), Qt::CTRL | Qt::Key_D, &EditorWindow::deleteTask);
+    m_checkAction = action(taskMenu, "CheckAction", tr("检查任务(&K)"), Qt::CTRL | Qt::Key_K,
+        &EditorWindow::checkTask);
     taskMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
     action(taskMenu, "E1", tr("退出(&E)"), Qt::CTRL | Qt::Key_Q, &EditorWindow::exitProgram);
 

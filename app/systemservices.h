@@ -4,6 +4,7 @@
 #include "app/programwindow.h"
 #include "app/windowservices.h"
 #include "platform/filesystem.h"
+#include "platform/targetprobe.h"
 #include "platform/timer.h"
 #include "runner/launcher.h"
 #include "storage/filetype.h"
@@ -43,6 +44,7 @@ public:
             m_services.registerFileType = &registerFileType;
         m_services.windowsGetFrames = &ProgramWindow::platformFramesWindows;
         m_services.recovery = &m_recovery;
+        m_services.targetProbe = &m_targetProbe;
     }
     SystemServices(const SystemServices &) = delete;
     SystemServices &operator=(const SystemServices &) = delete;
@@ -57,5 +59,6 @@ private:
     SystemTimer m_runTimer;
     SystemTimer m_autoRunTimer;
     const RecoveryCopies m_recovery { recoveryFolder() };
+    const SystemTargetProbe m_targetProbe;
     WindowServices m_services;
 };

@@ -7,6 +7,7 @@ class Dialogs;
 class Launcher;
 class RecoveryCopies;
 class TaskFolder;
+class TargetProbe;
 class Timer;
 
 // What the windows use of the outside world; tests hand in doubles.
@@ -24,4 +25,6 @@ struct WindowServices
     std::function<bool()> windowsGetFrames;
     // Where the editor keeps copies of text that no save has reached yet; none when null.
     const RecoveryCopies *recovery = nullptr;
+    // What a target would do, for the check of a task.
+    const TargetProbe *targetProbe = nullptr;
 };

@@ -171,9 +171,9 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("key");
-        for (const auto &[name, key] :
-            { std::pair { "N6", Qt::Key_R }, { "N4", Qt::Key_J }, { "D1", Qt::Key_D },
-                { "E1", Qt::Key_Q }, { "N2", Qt::Key_P }, { "N3", Qt::Key_M } })
+        for (const auto &[name, key] : { std::pair { "N6", Qt::Key_R }, { "N4", Qt::Key_J },
+                 { "D1", Qt::Key_D }, { "E1", Qt::Key_Q }, { "N2", Qt::Key_P }, { "N3", Qt::Key_M },
+                 { "CheckAction", Qt::Key_K } })
             QTest::newRow(name) << QString::fromLatin1(name) << int(key);
     }
 

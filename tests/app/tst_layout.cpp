@@ -191,10 +191,15 @@ private slots:
         QTest::addColumn<QKeySequence>("shortcut");
         QTest::newRow("N6") << "N6"
                             << "运行任务(&R)" << QKeySequence(Qt::CTRL | Qt::Key_R);
+        QTest::newRow("NextItemAction")
+            << "NextItemAction"
+            << "立即启动下一项(&N)" << QKeySequence(Qt::CTRL | Qt::Key_N);
         QTest::newRow("N4") << "N4"
                             << "添加任务(&J)" << QKeySequence(Qt::CTRL | Qt::Key_J);
         QTest::newRow("D1") << "D1"
                             << "删除任务(&D)" << QKeySequence(Qt::CTRL | Qt::Key_D);
+        QTest::newRow("CheckAction") << "CheckAction"
+                                     << "检查任务(&K)" << QKeySequence(Qt::CTRL | Qt::Key_K);
         QTest::newRow("E1") << "E1"
                             << "退出(&E)" << QKeySequence(Qt::CTRL | Qt::Key_Q);
         QTest::newRow("N2") << "N2"
@@ -223,7 +228,8 @@ private slots:
         QStringList items;
         for (QAction *item : control<QMenu>(*form(), "R1")->actions())
             items.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
-        QCOMPARE(items, (QStringList { "N6", "N4", "D1", "-", "E1" }));
+        QCOMPARE(
+            items, (QStringList { "N6", "NextItemAction", "N4", "D1", "CheckAction", "-", "E1" }));
     }
 
     void links()

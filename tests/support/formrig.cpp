@@ -16,6 +16,7 @@ void FormRig::create(const QByteArrayList &arguments)
     services.registerFileType = [this] { registerFileType(); };
     services.windowsGetFrames = &ProgramWindow::platformFramesWindows;
     services.recovery = &recovery;
+    services.targetProbe = probe;
     form.reset();
     // An end that an earlier window asked for is spent here, before this window can ask.
     (void)programEnds();

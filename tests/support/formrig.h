@@ -2,6 +2,7 @@
 
 #include "app/editorwindow.h"
 #include "app/runwindow.h"
+#include "platform/targetprobe.h"
 #include "storage/recoverycopies.h"
 #include "support/fakedialogs.h"
 #include "support/faketimer.h"
@@ -30,6 +31,9 @@ struct FormRig
     std::function<void()> registerFileType = [this] { ++registrations; };
     // The copies of unsaved text: in the state folder of the test's home.
     RecoveryCopies recovery { recoveryFolder() };
+    // What targets would do, for the check of a task; the real system unless a test hands one.
+    const TargetProbe *probe = &systemProbe;
+    SystemTargetProbe systemProbe;
     std::unique_ptr<QMainWindow> form;
     // For a run window: whether its start let the program go on (false: the program ends at
     // once, before its event loop).

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDialog>
+
+struct TaskPlan;
+
+// What a task's items would do, listed before anything starts: each item's number, start,
+// target and result, an item that starts nothing standing out, and a read error after the items
+// read before it. Enter and Esc close it.
+class CheckDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    CheckDialog(const TaskPlan &plan, QWidget *parent);
+};
