@@ -45,8 +45,7 @@ private slots:
         writeBytes(folder + QStringLiteral("a.lst"), "1\r\nold\r\n");
         FakeProbe probe;
         probe.paths = { { "/usr/bin/editor", TargetProbe::Kind::RegularFile },
-            { "notes.txt", TargetProbe::Kind::RegularFile },
-            { "tools", TargetProbe::Kind::Folder },
+            { "notes.txt", TargetProbe::Kind::RegularFile }, { "tools", TargetProbe::Kind::Folder },
             { "/usr/bin/xdg-open", TargetProbe::Kind::RegularFile } };
         probe.programs = { "/usr/bin/editor", "/usr/bin/xdg-open" };
         FormRig rig;

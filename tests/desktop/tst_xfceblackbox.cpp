@@ -73,6 +73,10 @@ class TestXfceBlackBox : public QObject
             const bool ended = markedProcesses().isEmpty();
             for (const quint32 window : m_x11.stacking()) {
                 const qint64 pid = known.contains(window) ? -1 : m_x11.windowPid(window);
+                // A window that says no pid may be one on its way out (ours, as the program
+                // ends): only one that is still there at a second look counts.
+                if (pid == 0 && !m_x11.stacking().contains(window))
+                    continue;
                 if (pid >= 0 && pid != own)
                     foreign.append(QString::fromUtf8(m_x11.tool(QStringLiteral("xprop"),
                         { QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_NAME"),
