@@ -396,7 +396,8 @@ void EditorWindow::addTaskTab(const QByteArray &name)
 void EditorWindow::saveSelectedTask()
 {
     // Text that was not edited is not written: the file may have changed since, or be one the
-    // user may only read.
+    // user may only read. The text is compared, not the document's modified flag: a letter typed
+    // and deleted again leaves the document modified with the file's text unchanged.
     const QString text = memoText();
     if (text != m_savedText) {
         saveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
