@@ -1,6 +1,7 @@
 // A program, not a script, that tells how it was started, as the launcher tests' script stubs do:
 // "elf" and then its arguments, each ended by a NUL byte, into $TEMPOLY_STUB_LOG/<pid>, which
-// appears whole (renamed into place) or not at all.
+// appears whole (renamed into place) or not at all. With TEMPOLY_STUB_ARGV0 set, its argv[0]
+// comes before the arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,7 @@ int main(int argc, char **argv)
     if (!file)
         return 1;
     std::fwrite("elf", 1, 4, file);
-    for (int i = 1; i < argc; ++i)
+    for (int i = std::getenv("TEMPOLY_STUB_ARGV0") ? 0 : 1; i < argc; ++i)
         std::fwrite(argv[i], 1, std::strlen(argv[i]) + 1, file);
     if (std::fclose(file) != 0)
         return 1;

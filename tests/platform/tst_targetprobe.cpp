@@ -1,0 +1,272 @@
+#include "platform/targetprobe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Written by its bytes and given its mode exactly: a name that is not UTF-8 would not survive a
+// QString.
+void writeFile(const QByteArray &path, const QByteArray &bytes, mode_t mode)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()
+        || ::close(fd) != 0 || ::chmod(path.constData(), mode) != 0)
+        qFatal("cannot write %s", path.constData());
+}
+
+// By its bytes too; the folder it is in is there already.
+void makeFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) != 0)
+        qFatal("cannot create %s", path.constData());
+}
+
+// Sets or unsets an environment variable for as long as it lives.
+class EnvironmentOverride
+{
+public:
+    EnvironmentOverride(const char *name, const std::optional<QByteArray> &value)
+        : m_name(name)
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+        , m_saved(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvironmentOverride()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_saved;
+};
+
+const std::optional<QByteArray> unset;
+
+// 工具 (tools) in code page 936: a folder name that is no UTF-8.
+const QByteArray tools936 = "\xb9\xa4\xbe\xdf";
+
+} // namespace
+
+// The real probe asked directly, on files made for each question in a folder of the test's own.
+// It reads the environment at each call, so each row sets what it needs.
+class TestTargetProbe : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QByteArray m_root; // the test's folder, resolved
+    QByteArray m_savedCurrent;
+
+    QByteArray path(const QByteArray &name) const { return m_root + '/' + name; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_root = QFile::encodeName(QDir(m_dir.path()).canonicalPath());
+        m_savedCurrent = QFile::encodeName(QDir::currentPath());
+        QVERIFY(QDir::setCurrent(QFile::decodeName(m_root)));
+
+        QFile elf(qEnvironmentVariable("TEMPOLY_ARGV_RECORDER"));
+        QVERIFY2(elf.open(QIODevice::ReadOnly), "no argument recorder program");
+        const QByteArray program = elf.readAll();
+        const QByteArray script = "#!/bin/sh\nexit 0\n";
+
+        // Files as a FAT drive or a zip file leaves them: the execute bit on everything.
+        writeFile(path("elf"), program, 0700);
+        writeFile(path("hashbang"), script, 0700);
+        writeFile(path("text"), "notes\r\n", 0700);
+        writeFile(path("paper.pdf"), "%PDF-1.4\n%\xe2\xe3\n", 0700);
+        writeFile(path("data"), "\x01\x02\x03 data", 0700);
+        writeFile(path("script.sh"), "touch marker\n", 0700);
+        writeFile(path("hash"), "#", 0700);
+        writeFile(path("elf-short"),
+            "\x7f"
+            "EL",
+            0700);
+        writeFile(path("empty"), "", 0700);
+        writeFile(path("plain-hashbang"), script, 0600);
+        writeFile(path("plain-elf"), program, 0600);
+        makeFolder(path("folder"));
+        QCOMPARE(::symlink("elf", path("link").constData()), 0);
+        QCOMPARE(::symlink("nowhere", path("dangling").constData()), 0);
+        QCOMPARE(::symlink("folder", path("folder-link").constData()), 0);
+        QCOMPARE(::mkfifo(path("fifo").constData(), 0700), 0);
+
+        // Folders for the PATH search: "tool" is a program in a, b, 工具 and the root; in
+        // "decoys" a file that cannot run and a folder take its name.
+        for (const QByteArray &folder : { QByteArray("a"), QByteArray("b"), tools936 }) {
+            makeFolder(path(folder));
+            writeFile(path(folder + "/tool"), script, 0700);
+        }
+        writeFile(path("tool"), script, 0700);
+        makeFolder(path("decoys"));
+        makeFolder(path("decoys/tool"));
+        writeFile(path("decoys/other"), script, 0600);
+        makeFolder(path("b/other"));
+        writeFile(path("a/other"), script, 0700);
+        QCOMPARE(::symlink("../a/tool", path("decoys/linked").constData()), 0);
+        makeFolder(path("browsers"));
+        writeFile(path("browsers/gnome-www-browser"), script, 0700);
+    }
+
+    void cleanupTestCase()
+    {
+        QDir::setCurrent(QFile::decodeName(m_savedCurrent));
+        // The folder named in code page 936 would outlive the folder's own removal.
+        ::unlink(path(tools936 + "/tool").constData());
+        ::rmdir(path(tools936).constData());
+    }
+
+    // Whether a name is there, what it leads to, and whether the system would start it as a
+    // program: the execute bit (for us) on a regular file, and a header that the system executes.
+    void programFiles_data()
+    {
+        using K = TargetProbe::Kind;
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("header");
+        const auto row = [](const char *title, const char *name, bool exists, K kind,
+                             bool executable, bool header) {
+            QTest::newRow(title) << QByteArray(name) << exists << int(kind) << executable << header;
+        };
+        row("ELF program", "elf", true, K::RegularFile, true, true);
+        row("#! script", "hashbang", true, K::RegularFile, true, true);
+        row("text file", "text", true, K::RegularFile, true, false);
+        row("PDF", "paper.pdf", true, K::RegularFile, true, false);
+        row("no extension, no magic", "data", true, K::RegularFile, true, false);
+        row("script without #!", "script.sh", true, K::RegularFile, true, false);
+        row("half of #!", "hash", true, K::RegularFile, true, false);
+        row("three bytes of an ELF header", "elf-short", true, K::RegularFile, true, false);
+        row("an empty file", "empty", true, K::RegularFile, true, false);
+        row("#! without the execute bit", "plain-hashbang", true, K::RegularFile, false, true);
+        row("ELF without the execute bit", "plain-elf", true, K::RegularFile, false, true);
+        row("a link to a program", "link", true, K::RegularFile, true, true);
+        row("a dangling link", "dangling", true, K::Missing, false, true);
+        row("a folder", "folder", true, K::Folder, false, true);
+        row("a link to a folder", "folder-link", true, K::Folder, false, true);
+        row("a FIFO", "fifo", true, K::Other, false, false);
+        row("nothing there", "missing", false, K::Missing, false, true);
+        row("by its absolute path", "/bin/sh", true, K::RegularFile, true, true);
+        row("a relative path from the current folder", "./elf", true, K::RegularFile, true, true);
+    }
+
+    void programFiles()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, exists);
+        QFETCH(int, kind);
+        QFETCH(bool, executable);
+        QFETCH(bool, header);
+        const SystemTargetProbe probe;
+        QCOMPARE(probe.exists(name), exists);
+        QCOMPARE(int(probe.kind(name)), kind);
+        QCOMPARE(probe.isExecutableFile(name), executable);
+        // What cannot be opened and read (a dangling link, a folder) is the system's to tell: it
+        // counts as a program header.
+        QCOMPARE(probe.hasProgramHeader(name), header);
+    }
+
+    // The program called name on PATH as exec would find it: the first folder that holds a regular
+    // file we may execute under that name; an empty entry is the current folder, a relative one
+    // stays relative, and PATH unset is /bin:/usr/bin.
+    void findProgram_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("searchPath"); // "@" is the test's folder
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("found"); // "@" is the test's folder
+        const auto row = [](const char *title, const std::optional<QByteArray> &searchPath,
+                             const char *name, const char *found) {
+            QTest::newRow(title) << searchPath << QByteArray(name) << QByteArray(found);
+        };
+        row("the first folder that holds it", QByteArray("@/a:@/b"), "tool", "@/a/tool");
+        row("in a later folder", QByteArray("@/decoys:@/b"), "tool", "@/b/tool");
+        row("a folder of its name is passed over", QByteArray("@/decoys:@/a"), "tool", "@/a/tool");
+        row("a file that cannot run is passed over", QByteArray("@/decoys:@/b:@/a"), "other",
+            "@/a/other");
+        row("a link to a program", QByteArray("@/decoys"), "linked", "@/decoys/linked");
+        row("an empty entry first is the current folder", QByteArray(":@/a"), "tool", "./tool");
+        row("an empty entry between folders", QByteArray("@/decoys::@/a"), "tool", "./tool");
+        row("an empty entry last", QByteArray("@/decoys:"), "tool", "./tool");
+        row("an empty PATH is the current folder", QByteArray(""), "tool", "./tool");
+        row("a relative entry stays relative", QByteArray("b:@/a"), "tool", "b/tool");
+        row("a folder named in code page 936", "@/decoys:@/" + tools936, "tool",
+            "@/" + tools936 + "/tool");
+        row("PATH unset is /bin:/usr/bin", unset, "sh", "/bin/sh");
+        row("PATH unset: not the current folder", unset, "tool", "");
+        row("on no folder", QByteArray("@/a:@/b"), "missing", "");
+        row("only a file that cannot run", QByteArray("@/decoys"), "other", "");
+    }
+
+    void findProgram()
+    {
+        QFETCH(std::optional<QByteArray>, searchPath);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, found);
+        if (searchPath)
+            searchPath->replace('@', m_root);
+        const EnvironmentOverride pathVariable("PATH", searchPath);
+        QCOMPARE(SystemTargetProbe().findProgram(name), found.replace('@', m_root));
+    }
+
+    // Debian's sensible-browser finds a browser through $BROWSER, or in a GNOME session through
+    // gnome-www-browser on PATH; else it fails, and whoever asked goes on to another.
+    void sensibleBrowserWorks_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("browser"); // BROWSER
+        QTest::addColumn<std::optional<QByteArray>>("gnome"); // GNOME_DESKTOP_SESSION_ID
+        QTest::addColumn<bool>("gnomeBrowser"); // gnome-www-browser on PATH
+        QTest::addColumn<bool>("works");
+        const QByteArray firefox = "firefox";
+        const QByteArray session = "this-is-deprecated";
+        QTest::newRow("BROWSER set") << std::optional(firefox) << unset << false << true;
+        QTest::newRow("BROWSER set, in a GNOME session")
+            << std::optional(firefox) << std::optional(session) << false << true;
+        QTest::newRow("nothing set") << unset << unset << true << false;
+        QTest::newRow("BROWSER empty") << std::optional(QByteArray()) << unset << false << false;
+        QTest::newRow("gnome-www-browser in a GNOME session")
+            << unset << std::optional(session) << true << true;
+        QTest::newRow("gnome-www-browser outside a GNOME session")
+            << unset << unset << true << false;
+        QTest::newRow("gnome-www-browser with the session's id empty")
+            << unset << std::optional(QByteArray()) << true << false;
+        QTest::newRow("a GNOME session without gnome-www-browser")
+            << unset << std::optional(session) << false << false;
+    }
+
+    void sensibleBrowserWorks()
+    {
+        QFETCH(std::optional<QByteArray>, browser);
+        QFETCH(std::optional<QByteArray>, gnome);
+        QFETCH(bool, gnomeBrowser);
+        QFETCH(bool, works);
+        const EnvironmentOverride browserVariable("BROWSER", browser);
+        const EnvironmentOverride gnomeVariable("GNOME_DESKTOP_SESSION_ID", gnome);
+        const EnvironmentOverride pathVariable("PATH", path(gnomeBrowser ? "browsers" : "a"));
+        QCOMPARE(SystemTargetProbe().sensibleBrowserWorks(), works);
+    }
+
+    // Our current folder, as the decision makes a relative path absolute with it.
+    void currentFolder() { QCOMPARE(SystemTargetProbe().currentFolder(), m_root); }
+};
+
+QTEST_GUILESS_MAIN(TestTargetProbe)
+#include "tst_targetprobe.moc"
