@@ -16,7 +16,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DTEMPOLY_BUILD_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --target tempoly bench_stub bench_bareqt bench_drive bench_files \
-    bench_editor >/dev/null
+    bench_editor bench_hurry >/dev/null
 
 tempoly=$build/app/tempoly
 programs=(--tempoly "$tempoly" --bare "$build/bench/bench_bareqt" --stub "$build/bench/bench_stub")
@@ -42,8 +42,13 @@ mkdir -p "$tmp/program"
 cp "$build/bench/bench_editor" "$tmp/program/"
 (cd "$tmp" && HOME="$tmp" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" \
     QT_QPA_PLATFORM=offscreen "$tmp/program/bench_editor" $editorLines 2>/dev/null)
+cp "$build/bench/bench_hurry" "$tmp/program/"
+(cd "$tmp" && HOME="$tmp" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" \
+    XDG_STATE_HOME="$tmp/state" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="tempoly.run.info=false" \
+    "$tmp/program/bench_hurry" "$(realpath "$build/bench/bench_stub")" 2>"$tmp/hurry.txt")
 echo
 echo "Schedule: $(cat "$tmp/schedule.txt")"
+echo "Editor run: $(cat "$tmp/hurry.txt")"
 cat <<'EOF'
 
 What holds back the goals these runs have missed (bench/README.md has the measurements):
