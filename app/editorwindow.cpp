@@ -504,8 +504,9 @@ bool EditorWindow::event(QEvent *event)
 
 bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // The editor claims Ctrl+K (delete to the end of the line) before the window's shortcuts
-    // see it: the menu's Check goes first, as the window's other shortcuts do.
+    // Should the editor claim Ctrl+K (delete to the end of the line, in some key schemes)
+    // before the window's shortcuts see it, the menu's Check goes first, as the window's other
+    // shortcuts do.
     if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (QKeySequence(key->keyCombination()) == m_checkAction->shortcut()) {

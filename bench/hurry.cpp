@@ -10,9 +10,9 @@
 #include "storage/taskfolder.h"
 
 #include <QAction>
-#include <QDir>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -93,8 +93,8 @@ std::vector<double> errors(const std::vector<Ns> &stamps, Ns hurriedAt)
         const bool hurried = hurriedAt && int(k) == hurriedIndex;
         const bool afterHurry = hurriedAt && int(k) == hurriedIndex + 1;
         const bool repeats = delays[k] > 0 && period == previousPeriod && !afterHurry;
-        const Ns ideal = hurried ? hurriedAt
-                                 : (repeats ? previousIdeal : stamps[k - 1]) + period * 1000000;
+        const Ns ideal
+            = hurried ? hurriedAt : (repeats ? previousIdeal : stamps[k - 1]) + period * 1000000;
         result.push_back(double(stamps[k] - ideal) / 1e6);
         previousIdeal = ideal;
         previousPeriod = period;
@@ -210,13 +210,13 @@ int main(int argc, char *argv[])
                 "  | ≤ 10 ms |\n",
         hurryLatency);
     std::string each;
-    for (double error : hurryErrors)
-    {
+    for (double error : hurryErrors) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", error);
         each += (each.empty() ? "" : " ") + std::string(text);
     }
-    std::fprintf(stderr, "errors with a hurry, items 2-20 without 11 (ms, stub's %.2f ms off): %s\n",
-        stubMs, each.c_str());
+    std::fprintf(stderr,
+        "errors with a hurry, items 2-20 without 11 (ms, stub's %.2f ms off): %s\n", stubMs,
+        each.c_str());
     return 0;
 }

@@ -171,6 +171,70 @@ private slots:
         // Saved: the copy has gone.
         QVERIFY(QDir(copies).isEmpty(QDir::Files));
     }
+
+    // Under X11's key bindings the text editor takes Ctrl+K for "delete to the end of the line";
+    // in the editor the menu's Check must come first. During a run, Ctrl+N starts the waiting
+    // item at once.
+    void checkAndNextItemFromTheKeyboard()
+    {
+        QFile::remove(m_folder + "/new.lst");
+        const QString log = m_dir.filePath(QStringLiteral("items.log"));
+        QFile::remove(log);
+        QByteArray task;
+        for (const char *name : { "first", "second" }) {
+            const QString stub = m_dir.filePath(QLatin1StringView(name));
+            write(stub, "#!/bin/sh\necho " + QByteArray(name) + " >> '" + log.toUtf8() + "'\n");
+            QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            task += QByteArray(task.isEmpty() ? "0" : "600") + "\r\n" + stub.toUtf8() + "\r\n";
+        }
+        write(m_folder + "/a.lst", task);
+        write(m_folder + "/Tempoly.ini",
+            "[Set]\r\nLast=a\r\nMin=0\r\nClose=0\r\nOnTime=1\r\nTime=999\r\n");
+        QTemporaryDir state;
+        QVERIFY(state.isValid());
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        program.setProcessEnvironment(env);
+        program.start(m_folder + "/tempoly", {});
+        QVERIFY(program.waitForStarted());
+        const QByteArray window
+            = xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Tempoly v1.22$" });
+        QVERIFY(!window.isEmpty());
+        xdotool({ "windowactivate", "--sync", QString::fromUtf8(window.split('\n').first()) });
+
+        // The automatic start unticked on the way, then at the start of the editor's text,
+        // Ctrl+K.
+        keys({ "Tab", "Tab", "Tab", "Tab", "space" });
+        for (int i = 0; i < 5; ++i)
+            keys({ "Tab" });
+        keys({ "ctrl+Home", "ctrl+k" });
+        const QStringList dialog { "search", "--onlyvisible", "--name", "^检查任务$" };
+        QTRY_VERIFY_WITH_TIMEOUT(!xdotool(dialog).isEmpty(), 10'000);
+        keys({ "Escape" });
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool(dialog).isEmpty(), 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            xdotool({ "getactivewindow" }), window.split('\n').first(), 10'000);
+        // Back in the editor, whose first line Ctrl+K left whole: a 9 in front makes it 90.
+        xdotool({ "type", "--delay", "10", "9" });
+
+        // The run saves the task (the editor ends its text with a line break, read as an empty
+        // last line) and waits 90 s for the first item, ten minutes for the second:
+        // each comes on Ctrl+N.
+        keys({ "ctrl+r" });
+        QTRY_COMPARE_WITH_TIMEOUT(read(m_folder + "/a.lst"), "9" + task + "\r\n", 10'000);
+        keys({ "ctrl+n" });
+        QTRY_COMPARE_WITH_TIMEOUT(read(log), QByteArray("first\n"), 10'000);
+        keys({ "ctrl+n" });
+        QTRY_COMPARE_WITH_TIMEOUT(read(log), QByteArray("first\nsecond\n"), 10'000);
+
+        keys({ "ctrl+q" });
+        QVERIFY(program.waitForFinished(10'000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(read(m_folder + "/a.lst"), "9" + task + "\r\n");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEditorBlackBox)
