@@ -28,12 +28,9 @@
 # Without DESTDIR the MIME and desktop databases of <prefix>/share are brought up to date as well,
 # so that file managers and xdg-open know task files at once.
 
-set(TEMPOLY_PROGRAM_FOLDER lib/tempoly)
+include(${CMAKE_CURRENT_LIST_DIR}/InstallCommon.cmake)
 
-# Renders the desktop entry and MIME package from the registration's own code.
-add_executable(tempoly_xdgfiles ${CMAKE_CURRENT_LIST_DIR}/xdgfiles.cpp)
-target_link_libraries(tempoly_xdgfiles PRIVATE storage)
-tempoly_warnings(tempoly_xdgfiles)
+set(TEMPOLY_PROGRAM_FOLDER lib/tempoly)
 
 # Every folder the install puts a file into, with the folders above it up to the prefix, and what
 # the database tools make below <prefix>/share: of these, the manifest names the ones that were
@@ -42,10 +39,12 @@ tempoly_warnings(tempoly_xdgfiles)
 set(tempoly_folders . bin lib ${TEMPOLY_PROGRAM_FOLDER} share share/applications share/mime
     share/mime/packages share/tempoly share/tempoly/autostart share/man share/man/man1
     share/icons share/icons/hicolor)
-foreach(size 16x16 32x32 48x48 64x64 128x128 256x256 scalable)
-    list(APPEND tempoly_folders share/icons/hicolor/${size} share/icons/hicolor/${size}/apps
-         share/icons/hicolor/${size}/mimetypes)
+foreach(size IN LISTS tempoly_icon_sizes)
+    list(APPEND tempoly_folders share/icons/hicolor/${size}x${size}
+         share/icons/hicolor/${size}x${size}/apps share/icons/hicolor/${size}x${size}/mimetypes)
 endforeach()
+list(APPEND tempoly_folders share/icons/hicolor/scalable share/icons/hicolor/scalable/apps
+     share/icons/hicolor/scalable/mimetypes)
 set(tempoly_generated share/applications/mimeinfo.cache share/mime/application
     share/mime/application/x-tempoly-task.xml)
 foreach(name XMLnamespaces aliases generic-icons globs globs2 icons magic mime.cache subclasses
@@ -104,32 +103,8 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/data/uninstall.sh DESTINATION share/tempo
         RENAME uninstall)
 install(FILES ${PROJECT_SOURCE_DIR}/data/tempoly.1 DESTINATION share/man/man1)
 
-set(icons ${PROJECT_SOURCE_DIR}/data/icons)
-foreach(size 16 32 48 64 128 256)
-    install(FILES ${icons}/tempoly-${size}.png
-            DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME tempoly.png)
-    install(FILES ${icons}/application-x-tempoly-task-${size}.png
-            DESTINATION share/icons/hicolor/${size}x${size}/mimetypes
-            RENAME application-x-tempoly-task.png)
-endforeach()
-# The same SVGs the registration writes.
-install(FILES ${icons}/tempoly.svg DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES ${icons}/application-x-tempoly-task.svg
-        DESTINATION share/icons/hicolor/scalable/mimetypes)
-
-install(CODE [[
-    if("$ENV{DESTDIR}" STREQUAL "")
-        set(share "${CMAKE_INSTALL_PREFIX}/share")
-        find_program(TEMPOLY_UPDATE_MIME update-mime-database)
-        if(TEMPOLY_UPDATE_MIME)
-            execute_process(COMMAND "${TEMPOLY_UPDATE_MIME}" "${share}/mime")
-        endif()
-        find_program(TEMPOLY_UPDATE_DESKTOP update-desktop-database)
-        if(TEMPOLY_UPDATE_DESKTOP)
-            execute_process(COMMAND "${TEMPOLY_UPDATE_DESKTOP}" "${share}/applications")
-        endif()
-    endif()
-]])
+tempoly_install_icons()
+tempoly_update_databases()
 
 install(CODE [[
     set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")

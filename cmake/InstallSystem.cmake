@@ -29,12 +29,7 @@ else()
     set(tempoly_system_component COMPONENT systemwide EXCLUDE_FROM_ALL)
 endif()
 
-# Renders the desktop entries and the MIME package from the registration's own code.
-if(NOT TARGET tempoly_xdgfiles)
-    add_executable(tempoly_xdgfiles ${CMAKE_CURRENT_LIST_DIR}/xdgfiles.cpp)
-    target_link_libraries(tempoly_xdgfiles PRIVATE storage)
-    tempoly_warnings(tempoly_xdgfiles)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/InstallCommon.cmake)
 
 install(TARGETS ${tempoly_system_target} RUNTIME DESTINATION bin ${tempoly_system_component})
 
@@ -92,30 +87,5 @@ tempoly_system_manual(${PROJECT_BINARY_DIR}/xdg-system/tempoly.1)
 install(FILES ${PROJECT_BINARY_DIR}/xdg-system/tempoly.1 DESTINATION share/man/man1
         ${tempoly_system_component})
 
-set(icons ${PROJECT_SOURCE_DIR}/data/icons)
-foreach(size 16 32 48 64 128 256)
-    install(FILES ${icons}/tempoly-${size}.png
-            DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME tempoly.png
-            ${tempoly_system_component})
-    install(FILES ${icons}/application-x-tempoly-task-${size}.png
-            DESTINATION share/icons/hicolor/${size}x${size}/mimetypes
-            RENAME application-x-tempoly-task.png ${tempoly_system_component})
-endforeach()
-install(FILES ${icons}/tempoly.svg DESTINATION share/icons/hicolor/scalable/apps
-        ${tempoly_system_component})
-install(FILES ${icons}/application-x-tempoly-task.svg
-        DESTINATION share/icons/hicolor/scalable/mimetypes ${tempoly_system_component})
-
-install(CODE [[
-    if("$ENV{DESTDIR}" STREQUAL "")
-        set(share "${CMAKE_INSTALL_PREFIX}/share")
-        find_program(TEMPOLY_UPDATE_MIME update-mime-database)
-        if(TEMPOLY_UPDATE_MIME)
-            execute_process(COMMAND "${TEMPOLY_UPDATE_MIME}" "${share}/mime")
-        endif()
-        find_program(TEMPOLY_UPDATE_DESKTOP update-desktop-database)
-        if(TEMPOLY_UPDATE_DESKTOP)
-            execute_process(COMMAND "${TEMPOLY_UPDATE_DESKTOP}" "${share}/applications")
-        endif()
-    endif()
-]] ${tempoly_system_component})
+tempoly_install_icons(${tempoly_system_component})
+tempoly_update_databases(${tempoly_system_component})

@@ -1,7 +1,8 @@
 #include "platform/fileio.h"
 
+#include "platform/filesystem.h"
+
 #include <QRandomGenerator>
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -166,66 +167,7 @@ int writeFileAtomically(const QByteArray &path, const QByteArray &data)
     return 0;
 }
 
-namespace {
-
-// Opens path for reading into fd; a folder is refused as the system refuses to read one.
-int openForReading(const QByteArray &path, Fd &fd, struct stat &st)
-{
-    fd = Fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return errno;
-    if (::fstat(fd.get(), &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    return 0;
-}
-
-// Reads into buffer, setting done to the bytes read: fewer than asked only at the end of the
-// file.
-int readSome(int fd, char *buffer, qsizetype size, qsizetype &done)
-{
-    done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, static_cast<size_t>(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return 0;
-}
-
-} // namespace
-
 int readWholeFile(const QByteArray &path, QByteArray &data)
 {
-    Fd fd(-1);
-    struct stat st;
-    if (const int err = openForReading(path, fd, st))
-        return err;
-    // Straight into the array, sized by the file; one byte more tells whether the file grew
-    // meanwhile. A file that did, or whose size says nothing (a pipe), is read in doubling steps.
-    qsizetype want = S_ISREG(st.st_mode) ? static_cast<qsizetype>(st.st_size) + 1 : 65536;
-    data = QByteArray(want, Qt::Uninitialized);
-    qsizetype size = 0;
-    for (;;) {
-        qsizetype got = 0;
-        if (const int err = readSome(fd.get(), data.data() + size, want - size, got)) {
-            data.clear();
-            return err;
-        }
-        size += got;
-        if (size < want)
-            break;
-        want = size + std::max<qsizetype>(size, 65536);
-        data.reserve(want);
-        data.resize(want);
-    }
-    data.resize(size);
-    return 0;
+    return FileSystem::readRegularFile(path, data);
 }

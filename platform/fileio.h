@@ -16,5 +16,7 @@
 // regular file (EACCES; EISDIR for a folder).
 [[nodiscard]] int writeFileAtomically(const QByteArray &path, const QByteArray &data);
 
-// Reads the whole file into data; a folder is refused (EISDIR).
+// Reads the whole file into data, as FileSystem::readRegularFile does: a folder is refused
+// (EISDIR), and so is any other entry that is no regular file (EACCES), unopened, so that a FIFO
+// in its place does not wait for a writer.
 [[nodiscard]] int readWholeFile(const QByteArray &path, QByteArray &data);

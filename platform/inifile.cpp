@@ -86,8 +86,8 @@ ParsedLine parse(QByteArrayView text)
     return parsed;
 }
 
-// The whole file; nothing when it cannot be opened (a folder cannot) or read. missing tells
-// whether there is no file at all.
+// The whole file; nothing when it cannot be opened (a folder, a FIFO or anything else that is no
+// regular file is not) or read. missing tells whether there is no file at all.
 std::optional<QByteArray> readFile(const QByteArray &path, bool *missing = nullptr)
 {
     QByteArray data;

@@ -1,16 +1,12 @@
 #include "support/desktop.h"
 #include "support/launchlog.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
-#include <list>
 
 // The built program in a KDE Plasma session on X11: KWin as the window manager and the desktop
 // that Qt's platform theme takes for KDE. Both of its windows carry the program's own icon,
@@ -20,43 +16,18 @@ class TestKWin : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_program; // the executable, copied into a program folder of its own
     KWin m_windowManager;
     X11Display m_x11 { QProcessEnvironment::systemEnvironment() };
-    LaunchLog m_log { m_dir.path() };
-    std::list<QProcess> m_started;
+    DesktopRig m_rig { m_x11, plasmaSession() };
+    LaunchLog m_log { m_rig.folder() };
 
-    QProcess &start(const QStringList &arguments)
+    // What Qt's platform theme and the program take for a KDE Plasma session.
+    static QProcessEnvironment plasmaSession()
     {
-        QProcess &process = m_started.emplace_back();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-        environment.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
-        environment.insert(
-            QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(m_program, arguments);
-        process.waitForStarted();
-        return process;
-    }
-
-    // The process's window of that name once KWin manages it, or 0.
-    quint32 managedWindow(const QProcess &process, const QString &name) const
-    {
-        const QList<quint32> found = m_x11.windows(process.processId(), name);
-        return found.size() == 1 && m_x11.stacking().contains(found.first()) ? found.first() : 0;
-    }
-
-    QString task(const QString &name, const QByteArray &text)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            qFatal("cannot write the task");
-        return path;
+        QProcessEnvironment session;
+        session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        session.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+        return session;
     }
 
     // The images of a window's _NET_WM_ICON, as the window manager reads them: each is its
@@ -148,24 +119,13 @@ private slots:
             QSKIP("needs a display: run under xvfb-run");
         if (!haveTools({ "kwin_x11", "xdotool", "xprop" }))
             QSKIP("needs kwin-x11, xdotool and x11-utils");
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("program")));
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("run")));
-        QVERIFY(QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_program = m_dir.filePath(QStringLiteral("program/tempoly"));
-        QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), m_program));
+        m_rig.prepare();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_windowManager.start(m_x11));
     }
 
-    void cleanup()
-    {
-        for (QProcess &process : m_started) {
-            process.kill();
-            process.waitForFinished();
-        }
-        m_started.clear();
-    }
+    void cleanup() { m_rig.endAll(); }
 
     void windowsCarryTheProgramsIcon_data()
     {
@@ -182,11 +142,11 @@ private slots:
         // A run that lasts as long as the test looks at its window.
         QStringList arguments;
         if (taskFile)
-            arguments.append(task(QStringLiteral("long.lst"),
+            arguments.append(m_rig.task(QStringLiteral("long.lst"),
                 "600\r\n" + m_log.stub(QStringLiteral("late")).toUtf8() + "\r\n"));
-        QProcess &process = start(arguments);
+        QProcess &process = m_rig.start(arguments);
         quint32 window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = managedWindow(process, name)) != 0, 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = m_rig.managedWindow(process, name)) != 0, 20'000);
 
         // The images drawn for each size, each as drawn: no window manager's stand-in.
         const QList<QImage> images = icons(window);

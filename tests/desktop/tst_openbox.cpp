@@ -1,12 +1,8 @@
 #include "support/desktop.h"
 #include "support/launchlog.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <list>
 
 // The built program under openbox, the window manager of LXDE and LXQt: one editor per task
 // folder, task runs beside it, and an interrupt window that openbox lets the user minimise.
@@ -15,45 +11,15 @@ class TestOpenbox : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_program; // the executable, copied into a program folder of its own
     Openbox m_windowManager;
     X11Display m_x11 { QProcessEnvironment::systemEnvironment() };
-    LaunchLog m_log { m_dir.path() };
-    std::list<QProcess> m_started;
+    DesktopRig m_rig { m_x11 };
+    LaunchLog m_log { m_rig.folder() };
 
-    QProcess &start(const QStringList &arguments)
-    {
-        QProcess &process = m_started.emplace_back();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(
-            QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(m_program, arguments);
-        process.waitForStarted();
-        return process;
-    }
-
-    // The process's window of that name once openbox manages it, or 0.
-    quint32 managedWindow(const QProcess &process, const QString &name) const
-    {
-        const QList<quint32> found = m_x11.windows(process.processId(), name);
-        return found.size() == 1 && m_x11.stacking().contains(found.first()) ? found.first() : 0;
-    }
+    QProcess &start(const QStringList &arguments) { return m_rig.start(arguments); }
     quint32 editorWindow(const QProcess &process) const
     {
-        return managedWindow(process, QStringLiteral("^Tempoly v1\\.22$"));
-    }
-
-    QString task(const QString &name, const QByteArray &text)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            qFatal("cannot write the task");
-        return path;
+        return m_rig.managedWindow(process, QStringLiteral("^Tempoly v1\\.22$"));
     }
 
     // Closes a window as its user would, with openbox's Alt+F4.
@@ -78,26 +44,15 @@ private slots:
             QSKIP("needs a display: run under xvfb-run");
         if (!haveTools({ "openbox", "xdotool", "xprop", "xwininfo", "xev" }))
             QSKIP("needs openbox, xdotool and x11-utils");
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("program")));
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("run")));
-        QVERIFY(QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_program = m_dir.filePath(QStringLiteral("program/tempoly"));
-        QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), m_program));
+        m_rig.prepare();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_windowManager.start(m_x11));
     }
 
     void init() { m_log.clear(); }
 
-    void cleanup()
-    {
-        for (QProcess &process : m_started) {
-            process.kill();
-            process.waitForFinished();
-        }
-        m_started.clear();
-    }
+    void cleanup() { m_rig.endAll(); }
 
     void laterEditorStartRaisesTheFirst()
     {
@@ -108,7 +63,7 @@ private slots:
         m_x11.tool(QStringLiteral("xdotool"),
             { QStringLiteral("windowminimize"), QString::number(window) });
         QTRY_VERIFY(m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"));
-        QProcess &xev = m_started.emplace_back();
+        QProcess &xev = m_rig.newProcess();
         xev.start(QStringLiteral("xev"), { QStringLiteral("-name"), QStringLiteral("other") });
         QTRY_VERIFY_WITH_TIMEOUT(m_x11.activeWindow() != 0 && m_x11.activeWindow() != window
                 && m_x11.stacking().contains(m_x11.activeWindow()),
@@ -167,9 +122,9 @@ private slots:
         QProcess &editor = start({});
         QTRY_VERIFY_WITH_TIMEOUT(editorWindow(editor) != 0, 20'000);
         // Two runs at once, beside the editor and beside each other.
-        QProcess &one = start({ task(QStringLiteral("one.lst"),
+        QProcess &one = start({ m_rig.task(QStringLiteral("one.lst"),
             "0\r\n" + m_log.stub(QStringLiteral("a")).toUtf8() + "\r\n") });
-        QProcess &two = start({ task(QStringLiteral("two.lst"),
+        QProcess &two = start({ m_rig.task(QStringLiteral("two.lst"),
             "1\r\n" + m_log.stub(QStringLiteral("b")).toUtf8() + "\r\n") });
         QVERIFY(endedWell(one));
         QVERIFY(endedWell(two));
@@ -188,12 +143,12 @@ private slots:
     {
         // The run outlasts the looks at its window, however slowly they go: it is closed after
         // them.
-        QProcess &run = start({ task(QStringLiteral("run.lst"),
+        QProcess &run = start({ m_rig.task(QStringLiteral("run.lst"),
             "0\r\n" + m_log.stub(QStringLiteral("a")).toUtf8() + "\r\n600\r\n"
                 + m_log.stub(QStringLiteral("b")).toUtf8() + "\r\n") });
         quint32 window = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (window = managedWindow(run, QStringLiteral("正在运行任务"))) != 0, 20'000);
+            (window = m_rig.managedWindow(run, QStringLiteral("正在运行任务"))) != 0, 20'000);
         const QRect place = m_x11.geometry(window);
 
         // Whether it was unmapped and mapped again, as xev sees it: xev listens once it reports

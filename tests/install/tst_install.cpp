@@ -1,3 +1,6 @@
+#include "support/files.h"
+#include "support/install.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,19 +26,6 @@ class TestInstall : public QObject
 
     QString installed(const QString &path) const { return m_prefix + QLatin1Char('/') + path; }
 
-    static QByteArray contents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    static void store(const QString &path, const QByteArray &data)
-    {
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-        QCOMPARE(file.write(data), data.size());
-    }
-
     // Whether a process runs the executable at path.
     static bool running(const QString &path)
     {
@@ -58,15 +48,6 @@ class TestInstall : public QObject
         QVERIFY(validate.waitForFinished(30000));
         QCOMPARE(validate.readAll(), QByteArray());
         QCOMPARE(validate.exitCode(), 0);
-    }
-
-    // A launch target that leaves a file named after itself when it runs.
-    QString marker(const QString &folder, const QString &name)
-    {
-        const QString path = folder + QLatin1Char('/') + name;
-        store(path, "#!/bin/sh\ntouch \"$0.ran\"\n");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
     }
 
     // What changes when a file is written: its inode (written files are replaced) and time.
@@ -100,29 +81,10 @@ class TestInstall : public QObject
 
     // Starts the installed program through its link (or another program in that desktop), and
     // waits for its end.
-    void runInstalled(const QStringList &arguments, const QString &program = QString())
+    void runInstalled(const QStringList &arguments, const QString &program = QString()) const
     {
-        QProcess process;
-        process.setProcessEnvironment(installedEnvironment());
-        process.setWorkingDirectory(m_dir.path());
-        process.start(
-            program.isEmpty() ? installed(QStringLiteral("bin/tempoly")) : program, arguments);
-        QVERIFY2(process.waitForFinished(30000), "the installed program did not end");
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
-    }
-
-    // cmake --install into prefix, as the README says.
-    static void install(const QString &prefix)
-    {
-        QProcess install;
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QStandardPaths::findExecutable(QStringLiteral("cmake")),
-            { QStringLiteral("--install"), qEnvironmentVariable("TEMPOLY_BUILD_DIR"),
-                QStringLiteral("--prefix"), prefix });
-        QVERIFY(install.waitForFinished(120000));
-        QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
-            install.readAll().constData());
+        runToTheEnd(program.isEmpty() ? installed(QStringLiteral("bin/tempoly")) : program,
+            arguments, installedEnvironment(), m_dir.path());
     }
 
     // The lines of the README's code blocks that hold text.
@@ -190,7 +152,7 @@ class TestInstall : public QObject
             const QFileInfo info(folder + QLatin1Char('/') + file);
             files.insert(file,
                 info.isSymLink() ? "-> " + QFile::encodeName(info.symLinkTarget())
-                                 : contents(info.filePath()));
+                                 : readBytes(info.filePath()));
         }
         return files;
     }
@@ -199,19 +161,8 @@ class TestInstall : public QObject
     QString installedHome(const QString &name)
     {
         const QString home = m_dir.filePath(name);
-        install(home + QStringLiteral("/.local"));
+        installBuild(home + QStringLiteral("/.local"));
         return home;
-    }
-
-    // The environment of a user with that home, the base folders at their defaults.
-    static QProcessEnvironment homeEnvironment(const QString &home)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return env;
     }
 
     struct Outcome
@@ -250,8 +201,6 @@ private slots:
 
 void TestInstall::initTestCase()
 {
-    const QString build = qEnvironmentVariable("TEMPOLY_BUILD_DIR");
-    QVERIFY(!build.isEmpty());
     const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
     if (cmake.isEmpty())
         QSKIP("cmake is not on PATH");
@@ -261,7 +210,7 @@ void TestInstall::initTestCase()
     m_prefix = m_home + QStringLiteral("/.local");
     m_config = m_dir.filePath(QStringLiteral("config"));
 
-    install(m_prefix);
+    installBuild(m_prefix);
 }
 
 void TestInstall::layout()
@@ -284,25 +233,25 @@ void TestInstall::layout()
         = qEnvironmentVariable("TEMPOLY_SOURCE_DIR") + QStringLiteral("/data/icons/");
     for (const int size : { 16, 32, 48, 64, 128, 256 }) {
         const QString folder = QStringLiteral("share/icons/hicolor/%1x%1/").arg(size);
-        QCOMPARE(contents(installed(folder + QStringLiteral("apps/tempoly.png"))),
-            contents(source + QStringLiteral("tempoly-%1.png").arg(size)));
-        QCOMPARE(contents(installed(
+        QCOMPARE(readBytes(installed(folder + QStringLiteral("apps/tempoly.png"))),
+            readBytes(source + QStringLiteral("tempoly-%1.png").arg(size)));
+        QCOMPARE(readBytes(installed(
                      folder + QStringLiteral("mimetypes/application-x-tempoly-task.png"))),
-            contents(source + QStringLiteral("application-x-tempoly-task-%1.png").arg(size)));
+            readBytes(source + QStringLiteral("application-x-tempoly-task-%1.png").arg(size)));
     }
-    QCOMPARE(contents(installed(QStringLiteral("share/icons/hicolor/scalable/apps/tempoly.svg"))),
-        contents(source + QStringLiteral("tempoly.svg")));
-    QCOMPARE(contents(installed(QStringLiteral(
+    QCOMPARE(readBytes(installed(QStringLiteral("share/icons/hicolor/scalable/apps/tempoly.svg"))),
+        readBytes(source + QStringLiteral("tempoly.svg")));
+    QCOMPARE(readBytes(installed(QStringLiteral(
                  "share/icons/hicolor/scalable/mimetypes/application-x-tempoly-task.svg"))),
-        contents(source + QStringLiteral("application-x-tempoly-task.svg")));
+        readBytes(source + QStringLiteral("application-x-tempoly-task.svg")));
 
     // The MIME type, compiled when the tool is there.
     const QByteArray package
-        = contents(installed(QStringLiteral("share/mime/packages/tempoly.xml")));
+        = readBytes(installed(QStringLiteral("share/mime/packages/tempoly.xml")));
     QVERIFY(package.contains("<mime-type type=\"application/x-tempoly-task\">"));
     QVERIFY(package.contains("<glob pattern=\"*.lst\"/>"));
     if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
-        QVERIFY(contents(installed(QStringLiteral("share/mime/globs2")))
+        QVERIFY(readBytes(installed(QStringLiteral("share/mime/globs2")))
                     .contains("application/x-tempoly-task:*.lst"));
 }
 
@@ -318,7 +267,7 @@ void TestInstall::desktopEntries()
 
     // The menu entry opens the editor; it claims no file type and is shown.
     const QString menu = installed(QStringLiteral("share/applications/tempoly.desktop"));
-    const QList<QByteArray> lines = contents(menu).split('\n');
+    const QList<QByteArray> lines = readBytes(menu).split('\n');
     for (const QByteArray &line :
         { QByteArray("[Desktop Entry]"), QByteArray("Type=Application"), QByteArray("Name=Tempoly"),
             "Exec=" + exe, QByteArray("Icon=tempoly"), QByteArray("Categories=Utility;") })
@@ -332,7 +281,7 @@ void TestInstall::desktopEntries()
     // Task files go to the association entry, which the menus leave out.
     const QString association
         = installed(QStringLiteral("share/applications/tempoly-open.desktop"));
-    const QList<QByteArray> associationLines = contents(association).split('\n');
+    const QList<QByteArray> associationLines = readBytes(association).split('\n');
     for (const QByteArray &line : { "Exec=" + exe + " %f", QByteArray("NoDisplay=true"),
              QByteArray("MimeType=application/x-tempoly-task;") })
         QVERIFY2(associationLines.contains(line), line.constData());
@@ -341,7 +290,7 @@ void TestInstall::desktopEntries()
 
 void TestInstall::runsTaskFileThroughTheLink()
 {
-    const QString target = marker(m_dir.path(), QStringLiteral("item"));
+    const QString target = marker(m_dir.filePath(QStringLiteral("item")));
     const QString task = m_dir.filePath(QStringLiteral("my task.lst"));
     store(task, "0\r\n" + QFile::encodeName(target) + "\r\n");
 
@@ -355,7 +304,7 @@ void TestInstall::runsTaskFileThroughTheLink()
     // The start-up registration found the installed files right: it wrote none of them, only
     // the user's choice of default application.
     QCOMPARE(stampsBelow(share), before);
-    QVERIFY(contents(m_config + QStringLiteral("/mimeapps.list"))
+    QVERIFY(readBytes(m_config + QStringLiteral("/mimeapps.list"))
                 .contains("application/x-tempoly-task=tempoly-open.desktop"));
 }
 
@@ -364,7 +313,7 @@ void TestInstall::editorFindsItsFolderThroughTheLink()
     // Started without a task file, the editor takes its tasks and settings from the installed
     // program's folder: here they say to run the task "auto" at once and end afterwards.
     const QString folder = installed(QStringLiteral("lib/tempoly"));
-    const QString target = marker(m_dir.path(), QStringLiteral("auto-item"));
+    const QString target = marker(m_dir.filePath(QStringLiteral("auto-item")));
     store(folder + QStringLiteral("/auto.lst"), "0\r\n" + QFile::encodeName(target) + "\r\n");
     store(folder + QStringLiteral("/Tempoly.ini"),
         "[Set]\r\nOnTime=1\r\nTime=0\r\nClose=1\r\nLast=auto\r\n");
@@ -381,8 +330,8 @@ void TestInstall::anotherCopyLeavesTheMenuEntry()
     QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
     QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), copy));
     const QString applications = installed(QStringLiteral("share/applications"));
-    const QByteArray menu = contents(applications + QStringLiteral("/tempoly.desktop"));
-    const QString target = marker(m_dir.path(), QStringLiteral("copy-item"));
+    const QByteArray menu = readBytes(applications + QStringLiteral("/tempoly.desktop"));
+    const QString target = marker(m_dir.filePath(QStringLiteral("copy-item")));
     const QString task = m_dir.filePath(QStringLiteral("copy task.lst"));
     // The second item keeps the program running for a while after the first.
     store(task, "0\r\n" + QFile::encodeName(target) + "\r\n3\r\nrem nothing\r\n");
@@ -394,18 +343,18 @@ void TestInstall::anotherCopyLeavesTheMenuEntry()
 
     // The menu entry still starts the installed program, and it is the one entry that menus
     // show; task files now go to the copy.
-    QCOMPARE(contents(applications + QStringLiteral("/tempoly.desktop")), menu);
+    QCOMPARE(readBytes(applications + QStringLiteral("/tempoly.desktop")), menu);
     const QByteArray exe = QFile::encodeName(
         QFileInfo(installed(QStringLiteral("lib/tempoly/tempoly"))).canonicalFilePath());
     QVERIFY(menu.contains("\nExec=" + exe + '\n'));
     QStringList shown;
     for (const QFileInfo &entry :
         QDir(applications).entryInfoList({ QStringLiteral("*.desktop") })) {
-        if (!contents(entry.filePath()).contains("\nNoDisplay=true\n"))
+        if (!readBytes(entry.filePath()).contains("\nNoDisplay=true\n"))
             shown.append(entry.fileName());
     }
     QCOMPARE(shown, QStringList { QStringLiteral("tempoly.desktop") });
-    QVERIFY(contents(applications + QStringLiteral("/tempoly-open.desktop"))
+    QVERIFY(readBytes(applications + QStringLiteral("/tempoly-open.desktop"))
                 .contains(
                     "\nExec=" + QFile::encodeName(QFileInfo(copy).canonicalFilePath()) + " %f\n"));
 
@@ -444,10 +393,10 @@ void TestInstall::startsAtLoginAsTheReadmeSays()
         return;
 
     // A valid desktop entry that starts the installed program, without a file: its editor.
-    const QList<QByteArray> lines = contents(entry).split('\n');
+    const QList<QByteArray> lines = readBytes(entry).split('\n');
     const QByteArray exe = QFile::encodeName(
         QFileInfo(installed(QStringLiteral("lib/tempoly/tempoly"))).canonicalFilePath());
-    QVERIFY2(lines.contains("Exec=" + exe), contents(entry).constData());
+    QVERIFY2(lines.contains("Exec=" + exe), readBytes(entry).constData());
     QVERIFY(lines.contains("Type=Application"));
     validateDesktopEntry(entry);
     if (QTest::currentTestFailed())
@@ -458,7 +407,7 @@ void TestInstall::startsAtLoginAsTheReadmeSays()
     if (gio.isEmpty())
         QSKIP("needs gio (libglib2.0-bin) to start the entry");
     const QString folder = installed(QStringLiteral("lib/tempoly"));
-    const QString target = marker(m_dir.path(), QStringLiteral("login-item"));
+    const QString target = marker(m_dir.filePath(QStringLiteral("login-item")));
     store(folder + QStringLiteral("/login.lst"), "0\r\n" + QFile::encodeName(target) + "\r\n");
     store(folder + QStringLiteral("/Tempoly.ini"),
         "[Set]\r\nOnTime=1\r\nTime=0\r\nClose=1\r\nLast=login\r\n");
@@ -476,7 +425,7 @@ void TestInstall::startsAtLoginAsTheReadmeSays()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral(".ran")), 10000);
     // gio does not wait for it: it ends after the run, as an editor does, saving its settings.
     QTRY_VERIFY_WITH_TIMEOUT(!running(QFile::decodeName(exe)), 10000);
-    QVERIFY(contents(folder + QStringLiteral("/Tempoly.ini")).contains("Disp=1"));
+    QVERIFY(readBytes(folder + QStringLiteral("/Tempoly.ini")).contains("Disp=1"));
 
     run(commands[1]);
     QVERIFY(!QFile::exists(entry));
@@ -489,17 +438,11 @@ void TestInstall::manualPage()
     const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
     if (man.isEmpty())
         QSKIP("needs man (man-db)");
-    QProcess render;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    render.setProcessEnvironment(env);
-    render.start(man, { QStringLiteral("--warnings"), QStringLiteral("-l"), page });
-    QVERIFY(render.waitForFinished(30000));
-    // groff finds nothing to warn about.
-    QCOMPARE(render.readAllStandardError(), QByteArray());
-    QCOMPARE(render.exitCode(), 0);
+    QByteArray text;
+    renderManualPage(page, text);
+    if (QTest::currentTestFailed())
+        return;
     // Justified: the words of a phrase may stand further apart.
-    const QByteArray text = render.readAllStandardOutput();
     const QByteArray words = text.simplified();
     for (const QByteArray section : { "\nNAME\n", "\nSYNOPSIS\n", "\nDESCRIPTION\n", "\nOPTIONS\n",
              "\nTASK FILES\n", "\nFILES\n" })
@@ -534,7 +477,7 @@ void TestInstall::uninstallsAsTheReadmeSays()
     store(folder + QStringLiteral("/mine.lst"), "5\r\n/usr/bin/true\r\n");
     store(folder + QStringLiteral("/Tempoly.ini"), "[Set]\r\nLast=mine\r\n");
     const QString mimeapps = home + QStringLiteral("/.config/mimeapps.list");
-    const QByteArray list = contents(mimeapps);
+    const QByteArray list = readBytes(mimeapps);
     QVERIFY(list.contains("application/x-tempoly-task=tempoly-open.desktop\n"));
     store(mimeapps, list + "text/plain=mine.desktop\n");
     QVERIFY(filesBelow(home).contains(QStringLiteral(".config/autostart/tempoly.desktop")));
@@ -550,7 +493,7 @@ void TestInstall::uninstallsAsTheReadmeSays()
         QStringList({ QStringLiteral(".config/mimeapps.list"),
             QStringLiteral(".local/lib/tempoly/Tempoly.ini"),
             QStringLiteral(".local/lib/tempoly/mine.lst") }));
-    QCOMPARE(contents(mimeapps), "[Default Applications]\ntext/plain=mine.desktop\n");
+    QCOMPARE(readBytes(mimeapps), "[Default Applications]\ntext/plain=mine.desktop\n");
     // No empty folder of the install's is left: only the ones that hold the tasks, and the
     // user's configuration folders.
     QCOMPARE(foldersBelow(home),
@@ -589,7 +532,7 @@ void TestInstall::uninstallsThroughALinkTwice()
                 homeEnvironment(home))
                 .exitCode,
             0);
-    install(prefix);
+    installBuild(prefix);
     if (QTest::currentTestFailed())
         return;
 
@@ -616,8 +559,8 @@ void TestInstall::uninstallsThroughALinkTwice()
     }
     // The user's type is still known, with its database rebuilt.
     if (haveMimeTool)
-        QVERIFY(
-            contents(prefix + QStringLiteral("/share/mime/globs2")).contains("text/x-mine:*.mine"));
+        QVERIFY(readBytes(prefix + QStringLiteral("/share/mime/globs2"))
+                    .contains("text/x-mine:*.mine"));
     QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/lib/tempoly")));
     QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/share/applications")));
 

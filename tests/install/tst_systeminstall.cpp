@@ -1,3 +1,6 @@
+#include "support/files.h"
+#include "support/install.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,20 +23,6 @@ class TestSystemInstall : public QObject
     QString m_home;
 
     QString installed(const QString &path) const { return m_root + QStringLiteral("/usr/") + path; }
-
-    static QByteArray contents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    static void store(const QString &path, const QByteArray &data)
-    {
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-        QCOMPARE(file.write(data), data.size());
-    }
 
     // Every entry below folder, relative to it, with what changes when it is written: its inode
     // (written files are replaced), size and time. Folders end in '/'.
@@ -71,43 +60,18 @@ class TestSystemInstall : public QObject
         return names;
     }
 
-    // A launch target that leaves a file named after itself when it runs.
-    QString marker(const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        store(path, "#!/bin/sh\ntouch \"$0.ran\"\n");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-
-    // A user who never ran the program: a home of their own, the XDG base folders unset.
-    QProcessEnvironment userEnvironment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home);
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return env;
-    }
-
     void startInstalled(QProcess &process, const QStringList &arguments) const
     {
-        process.setProcessEnvironment(userEnvironment());
+        process.setProcessEnvironment(homeEnvironment(m_home));
         process.setWorkingDirectory(m_dir.path());
         process.start(installed(QStringLiteral("bin/tempoly")), arguments);
     }
 
-    // Starts the installed program and waits for its end.
-    void runInstalled(const QStringList &arguments, QByteArray *output = nullptr)
+    // Starts the installed program, as a user who never ran it, and waits for its end.
+    void runInstalled(const QStringList &arguments, QByteArray *output = nullptr) const
     {
-        QProcess process;
-        startInstalled(process, arguments);
-        QVERIFY2(process.waitForFinished(30000), "the installed program did not end");
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
-        if (output)
-            *output = process.readAllStandardOutput();
+        runToTheEnd(installed(QStringLiteral("bin/tempoly")), arguments, homeEnvironment(m_home),
+            m_dir.path(), output);
     }
 
     // A checker of the system's, where it is installed, finds nothing to say about the file.
@@ -140,8 +104,6 @@ private slots:
 
 void TestSystemInstall::initTestCase()
 {
-    const QString build = qEnvironmentVariable("TEMPOLY_BUILD_DIR");
-    QVERIFY(!build.isEmpty());
     const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
     if (cmake.isEmpty())
         QSKIP("cmake is not on PATH");
@@ -151,22 +113,9 @@ void TestSystemInstall::initTestCase()
     QVERIFY(QDir().mkpath(m_home));
 
     // As debian/rules installs it: DESTDIR, the prefix /usr. The default build installs the
-    // system-wide program as a component of its own.
-    QProcess install;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DESTDIR"), m_root);
-    install.setProcessEnvironment(env);
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments = { QStringLiteral("--install"), build, QStringLiteral("--prefix"),
-        QStringLiteral("/usr") };
-    // Empty in a build configured for the system-wide install, whose every rule is that install.
-    const QString component = qEnvironmentVariable("TEMPOLY_INSTALL_COMPONENT");
-    if (!component.isEmpty())
-        arguments += { QStringLiteral("--component"), component };
-    install.start(cmake, arguments);
-    QVERIFY(install.waitForFinished(120000));
-    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
-        install.readAll().constData());
+    // system-wide program as a component of its own; a build configured for the system-wide
+    // install names none, its every rule being that install.
+    installBuild(QStringLiteral("/usr"), m_root, qEnvironmentVariable("TEMPOLY_INSTALL_COMPONENT"));
 }
 
 void TestSystemInstall::layout()
@@ -199,10 +148,10 @@ void TestSystemInstall::layout()
     const QString menu = installed(QStringLiteral("share/applications/tempoly.desktop"));
     const QString association
         = installed(QStringLiteral("share/applications/tempoly-open.desktop"));
-    const QList<QByteArray> menuLines = contents(menu).split('\n');
+    const QList<QByteArray> menuLines = readBytes(menu).split('\n');
     QVERIFY(menuLines.contains("Exec=/usr/bin/tempoly"));
     QVERIFY(menuLines.contains("Categories=Utility;"));
-    const QList<QByteArray> associationLines = contents(association).split('\n');
+    const QList<QByteArray> associationLines = readBytes(association).split('\n');
     for (const QByteArray line :
         { "Exec=/usr/bin/tempoly %f", "NoDisplay=true", "MimeType=application/x-tempoly-task;" })
         QVERIFY2(associationLines.contains(line), line.constData());
@@ -211,7 +160,7 @@ void TestSystemInstall::layout()
     // The AppStream description names the menu entry, in English and in Chinese.
     const QString metainfo
         = installed(QStringLiteral("share/metainfo/io.github.tempoly.Tempoly.metainfo.xml"));
-    const QByteArray description = contents(metainfo);
+    const QByteArray description = readBytes(metainfo);
     for (const QByteArray text : { "<id>io.github.tempoly.Tempoly</id>",
              "<launchable type=\"desktop-id\">tempoly.desktop</launchable>",
              "<name xml:lang=\"zh_CN\">", "<summary xml:lang=\"zh_CN\">" })
@@ -226,15 +175,11 @@ void TestSystemInstall::manualPage()
     const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
     if (man.isEmpty())
         QSKIP("needs man (man-db)");
-    QProcess render;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    render.setProcessEnvironment(env);
-    render.start(man, { QStringLiteral("--warnings"), QStringLiteral("-l"), page });
-    QVERIFY(render.waitForFinished(30000));
-    QCOMPARE(render.readAllStandardError(), QByteArray());
-    QCOMPARE(render.exitCode(), 0);
-    const QByteArray words = render.readAllStandardOutput().simplified();
+    QByteArray text;
+    renderManualPage(page, text);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray words = text.simplified();
     // This install's folders, and none of the user's own install.
     for (const QByteArray word :
         { "OPTIONS", "--help", "FILES", "~/.local/share/tempoly", "~/.config/tempoly/Tempoly.ini",
@@ -286,7 +231,7 @@ void TestSystemInstall::tasksAndSettingsInTheXdgFolders()
     // The user's task and settings say to run the task "auto" at once and end afterwards.
     const QString tasks = m_home + QStringLiteral("/.local/share/tempoly");
     const QString settings = m_home + QStringLiteral("/.config/tempoly/Tempoly.ini");
-    const QString target = marker(QStringLiteral("auto-item"));
+    const QString target = marker(m_dir.filePath(QStringLiteral("auto-item")));
     store(tasks + QStringLiteral("/auto.lst"), "0\r\n" + QFile::encodeName(target) + "\r\n");
     store(settings, "[Set]\r\nOnTime=1\r\nTime=0\r\nClose=1\r\nLast=auto\r\n");
     runInstalled({});
@@ -295,7 +240,7 @@ void TestSystemInstall::tasksAndSettingsInTheXdgFolders()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral(".ran")), 10000);
 
     // The close wrote the settings where they were read, and only there.
-    QCOMPARE(contents(settings),
+    QCOMPARE(readBytes(settings),
         QByteArray("[Set]\r\nOnTime=1\r\nTime=0\r\nClose=1\r\nLast=auto\r\nMin=1\r\nDisp=1\r\n"));
     QVERIFY(!QFileInfo::exists(tasks + QStringLiteral("/Tempoly.ini")));
     QCOMPARE(entriesBelow(m_root), root);
@@ -305,7 +250,7 @@ void TestSystemInstall::taskFileRunWritesNothing()
 {
     const QStringList root = entriesBelow(m_root);
     const QStringList home = entriesBelow(m_home);
-    const QString target = marker(QStringLiteral("file-item"));
+    const QString target = marker(m_dir.filePath(QStringLiteral("file-item")));
     const QString task = m_dir.filePath(QStringLiteral("my task.lst"));
     store(task, "0\r\n" + QFile::encodeName(target) + "\r\n");
     runInstalled({ task });

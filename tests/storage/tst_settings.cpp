@@ -1,11 +1,15 @@
 #include "platform/error.h"
 #include "storage/settings.h"
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/testfolders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +58,8 @@ private slots:
     void valueForms();
     void lastIsUtf8Text();
     void readDispAlone();
+    void unreadableFileGivesDefaults_data();
+    void unreadableFileGivesDefaults();
 
     void writesKeysInOrder();
     void withoutTaskLastStays();
@@ -156,6 +162,41 @@ void TestSettings::readDispAlone()
     QCOMPARE(readShowRunWindow(testTaskFolder()), false);
     store("[Set]\r\nMin=0\r\n");
     QCOMPARE(readShowRunWindow(testTaskFolder()), true);
+}
+
+void TestSettings::unreadableFileGivesDefaults_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    // Opening a FIFO would wait for a writer that never comes: refused unopened as a folder is.
+    QTest::newRow("a FIFO") << QStringLiteral("fifo");
+}
+
+void TestSettings::unreadableFileGivesDefaults()
+{
+    QFETCH(QString, kind);
+    const QByteArray path = settingsFilePath(testTaskFolder());
+    if (kind == QLatin1StringView("fifo"))
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkpath(QFile::decodeName(path)));
+
+    // In a child that a read stuck on the FIFO cannot hold up for ever.
+    const auto described = [](const Settings &settings) {
+        QByteArray text;
+        for (const QString key : { "Min", "Close", "OnTime", "Disp", "Time" })
+            text += key.toUtf8() + '=' + QByteArray::number(field(settings, key)) + ' ';
+        return text + "Last=" + settings.lastTask;
+    };
+    const QByteArray outcome = inChild([&] {
+        ::alarm(60);
+        return described(readSettings(testTaskFolder())) + '|'
+            + (readShowRunWindow(testTaskFolder()) ? "shown" : "hidden") + '|' + errorText([&] {
+                  writeSettings(testTaskFolder(), Settings(), QByteArray("daily"));
+              }).toUtf8();
+    });
+    QCOMPARE(outcome, described(Settings()) + "|shown|Unable to write to " + path);
+    QVERIFY(!QFileInfo(QFile::decodeName(path)).isFile());
 }
 
 void TestSettings::writesKeysInOrder()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -188,6 +189,60 @@ qint64 X11Display::windowPid(quint32 window) const
         return -1;
     const qsizetype equals = line.indexOf(" = ");
     return equals < 0 ? 0 : line.mid(equals + 3).trimmed().toLongLong();
+}
+
+DesktopRig::DesktopRig(const X11Display &display, const QProcessEnvironment &extra)
+    : m_display(display)
+    , m_extra(extra)
+{ }
+
+void DesktopRig::prepare()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("program")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("run")));
+    QVERIFY(QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_program = m_dir.filePath(QStringLiteral("program/tempoly"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), m_program));
+}
+
+QProcess &DesktopRig::start(const QStringList &arguments)
+{
+    QProcess &process = m_started.emplace_back();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
+    environment.insert(m_extra);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(m_program, arguments);
+    process.waitForStarted();
+    return process;
+}
+
+void DesktopRig::endAll()
+{
+    for (QProcess &process : m_started) {
+        process.kill();
+        process.waitForFinished();
+    }
+    m_started.clear();
+}
+
+quint32 DesktopRig::managedWindow(const QProcess &process, const QString &name) const
+{
+    const QList<quint32> found = m_display.windows(process.processId(), name);
+    return found.size() == 1 && m_display.stacking().contains(found.first()) ? found.first() : 0;
+}
+
+QString DesktopRig::task(const QString &name, const QByteArray &text) const
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write the task");
+    return path;
 }
 
 Openbox::~Openbox()

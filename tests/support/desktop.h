@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <list>
 #include <memory>
 
 // Real desktops for the black-box tests: an X display as xdotool, xprop and xwininfo see it, a
@@ -48,6 +49,43 @@ public:
 
 private:
     QProcessEnvironment m_environment;
+};
+
+// The built program (TEMPOLY_EXE) on an X display, as a desktop starts it: a copy in a program
+// folder of its own below a temporary folder, which holds its tasks as well, and its starts,
+// which end at endAll() or with the rig.
+class DesktopRig
+{
+public:
+    // Every start gets the test's own environment with extra's variables (a desktop's name, say).
+    explicit DesktopRig(
+        const X11Display &display, const QProcessEnvironment &extra = QProcessEnvironment());
+    ~DesktopRig() { endAll(); }
+
+    // Makes the program folder and the runtime folder and copies the program in; a test function
+    // that calls it fails when that cannot be done.
+    void prepare();
+    // The temporary folder, the program folder's parent.
+    QString folder() const { return m_dir.path(); }
+
+    // Starts the copy on the display, with these arguments.
+    QProcess &start(const QStringList &arguments);
+    // A process of the test's own, not started yet, that ends with the starts.
+    QProcess &newProcess() { return m_started.emplace_back(); }
+    // Kills what was started.
+    void endAll();
+
+    // The process's window of that name once the window manager manages it, or 0.
+    quint32 managedWindow(const QProcess &process, const QString &name) const;
+    // Writes a task file into the folder and answers its path.
+    QString task(const QString &name, const QByteArray &text) const;
+
+private:
+    X11Display m_display;
+    QProcessEnvironment m_extra;
+    QTemporaryDir m_dir;
+    QString m_program;
+    std::list<QProcess> m_started;
 };
 
 // openbox on a display, unless a window manager is there already.
