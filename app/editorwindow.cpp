@@ -55,6 +55,7 @@ EditorWindow::EditorWindow(const WindowServices &services)
     , m_run(std::make_unique<TaskRun>(*services.runTimer, *services.launcher))
 {
     setUp(*this);
+    setProgramIcon(*this);
     createControls();
     createMenu();
     m_recoveryDelay = new QTimer(this);

@@ -20,6 +20,10 @@ void setUp(QMainWindow &window)
 {
     window.setObjectName(QStringLiteral("Form1"));
     window.setWindowTitle(QCoreApplication::translate("ProgramWindow", "Tempoly v1.22"));
+}
+
+void setProgramIcon(QWidget &window)
+{
     // Every size drawn, so that a title bar or a task bar shows a small one as drawn, not the
     // large one shrunk.
     QIcon icon;

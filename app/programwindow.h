@@ -14,8 +14,12 @@ namespace ProgramWindow {
 // The program's name: the caption of the editor's message and error boxes.
 QString programTitle();
 
-// Names the window as the design does ("Form1"), gives it the designed caption and the icon.
+// Names the window as the design does ("Form1") and gives it the designed caption.
 void setUp(QMainWindow &window);
+
+// Gives the window the program's icon: six images to decode and hand to the window system, some
+// milliseconds' work.
+void setProgramIcon(QWidget &window);
 
 // The pale blue of the program's hints, for every tooltip of the program.
 void setToolTipColours();

@@ -70,6 +70,15 @@ bool RunWindow::startRun()
         return false;
     }
     m_run->start(m_taskFilePath);
+    // A window that is not shown needs no icon. A first item that is due at once (10 ms for a
+    // delay of 0) goes before it: the icon is some milliseconds' work.
+    if (m_visible) {
+        const auto setIcon = [this] { setProgramIcon(*this); };
+        if (m_run->nextItemDueMs() - m_services.runTimer->nowMs() < 100)
+            connect(m_run.get(), &TaskRun::itemLaunched, this, setIcon, Qt::SingleShotConnection);
+        else
+            QMetaObject::invokeMethod(this, setIcon, Qt::QueuedConnection);
+    }
     return true;
 }
 

@@ -43,9 +43,10 @@ cp "$build/bench/bench_editor" "$tmp/program/"
 (cd "$tmp" && HOME="$tmp" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" \
     QT_QPA_PLATFORM=offscreen "$tmp/program/bench_editor" $editorLines 2>/dev/null)
 cp "$build/bench/bench_hurry" "$tmp/program/"
+stub=$(realpath "$build/bench/bench_stub")
 (cd "$tmp" && HOME="$tmp" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" \
     XDG_STATE_HOME="$tmp/state" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="tempoly.run.info=false" \
-    "$tmp/program/bench_hurry" "$(realpath "$build/bench/bench_stub")" 2>"$tmp/hurry.txt")
+    "$tmp/program/bench_hurry" "$stub" 2>"$tmp/hurry.txt")
 echo
 echo "Schedule: $(cat "$tmp/schedule.txt")"
 echo "Editor run: $(cat "$tmp/hurry.txt")"

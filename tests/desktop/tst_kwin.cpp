@@ -149,7 +149,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((window = m_rig.managedWindow(process, name)) != 0, 20'000);
 
         // The images drawn for each size, each as drawn: no window manager's stand-in.
-        const QList<QImage> images = icons(window);
+        // The run window's icon comes while its first item waits.
+        QList<QImage> images;
+        QTRY_VERIFY_WITH_TIMEOUT(!(images = icons(window)).isEmpty(), 10'000);
         QList<int> sizes;
         for (const QImage &image : images) {
             QVERIFY(!image.isNull());
