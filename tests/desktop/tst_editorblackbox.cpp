@@ -43,6 +43,33 @@ class TestEditorBlackBox : public QObject
         for (const QString &key : keys)
             xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key });
     }
+    // Starts the editor with the copies of unsaved text in stateHome, waits for its window and
+    // makes it the active one; answers the window's id, or nothing.
+    QByteArray startEditor(QProcess &program, const QString &stateHome)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
+        program.setProcessEnvironment(env);
+        program.start(m_folder + "/tempoly", {});
+        if (!program.waitForStarted())
+            return {};
+        const QByteArray window
+            = xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Tempoly v1.22$" })
+                  .split('\n')
+                  .first();
+        if (!window.isEmpty())
+            xdotool({ "windowactivate", "--sync", QString::fromUtf8(window) });
+        return window;
+    }
+    // From Run, where the focus starts, to the automatic start's box, which a press unticks, and
+    // on to the editor's text.
+    static void untickTheAutomaticStartOnTheWayToTheText()
+    {
+        keys({ "Tab", "Tab", "Tab", "Tab", "space" });
+        for (int i = 0; i < 5; ++i)
+            keys({ "Tab" });
+    }
 
 private slots:
     void initTestCase()
@@ -67,28 +94,20 @@ private slots:
         write(m_folder + "/a.lst", "5\r\nfoo\r\n");
         write(m_folder + "/Tempoly.ini", "[Set]\r\nMin=0\r\nClose=0\r\n");
 
+        QTemporaryDir state;
+        QVERIFY(state.isValid());
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program.setProcessEnvironment(env);
-        program.start(m_folder + "/tempoly", {});
-        QVERIFY(program.waitForStarted());
-
-        const QByteArray window
-            = xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Tempoly v1.22$" });
+        const QByteArray window = startEditor(program, state.path());
         QVERIFY(!window.isEmpty());
-        xdotool({ "windowactivate", "--sync", QString::fromUtf8(window.split('\n').first()) });
 
         // Ctrl+J: the save dialog opens in the program's folder; a name without extension.
         keys({ "ctrl+j" });
-        QTRY_VERIFY_WITH_TIMEOUT(
-            xdotool({ "getactivewindow" }) != window.split('\n').first(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool({ "getactivewindow" }) != window, 10'000);
         xdotool({ "type", "--delay", "20", "new" });
         keys({ "Return" });
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder + "/new.lst"), 10'000);
         QCOMPARE(read(m_folder + "/new.lst"), QByteArray());
-        QTRY_COMPARE_WITH_TIMEOUT(
-            xdotool({ "getactivewindow" }), window.split('\n').first(), 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({ "getactivewindow" }), window, 10'000);
 
         // Tab through to the editor and write the task.
         for (int i = 0; i < 9; ++i)
@@ -139,22 +158,12 @@ private slots:
         const QString copies = state.filePath(QStringLiteral("tempoly"));
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
-        program.setProcessEnvironment(env);
-        program.start(m_folder + "/tempoly", {});
-        QVERIFY(program.waitForStarted());
-        const QByteArray window
-            = xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Tempoly v1.22$" });
+        const QByteArray window = startEditor(program, state.path());
         QVERIFY(!window.isEmpty());
-        xdotool({ "windowactivate", "--sync", QString::fromUtf8(window.split('\n').first()) });
 
         // From Run to the automatic start's box, which is unticked; on to the editor, where
         // a digit goes in front of the first line.
-        keys({ "Tab", "Tab", "Tab", "Tab", "space" });
-        for (int i = 0; i < 5; ++i)
-            keys({ "Tab" });
+        untickTheAutomaticStartOnTheWayToTheText();
         keys({ "ctrl+Home" });
         xdotool({ "type", "--delay", "10", "9" });
         // The editor has the text once it keeps a copy of it.
@@ -194,29 +203,18 @@ private slots:
         QVERIFY(state.isValid());
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
-        program.setProcessEnvironment(env);
-        program.start(m_folder + "/tempoly", {});
-        QVERIFY(program.waitForStarted());
-        const QByteArray window
-            = xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Tempoly v1.22$" });
+        const QByteArray window = startEditor(program, state.path());
         QVERIFY(!window.isEmpty());
-        xdotool({ "windowactivate", "--sync", QString::fromUtf8(window.split('\n').first()) });
 
         // The automatic start unticked on the way, then at the start of the editor's text,
         // Ctrl+K.
-        keys({ "Tab", "Tab", "Tab", "Tab", "space" });
-        for (int i = 0; i < 5; ++i)
-            keys({ "Tab" });
+        untickTheAutomaticStartOnTheWayToTheText();
         keys({ "ctrl+Home", "ctrl+k" });
         const QStringList dialog { "search", "--onlyvisible", "--name", "^检查任务$" };
         QTRY_VERIFY_WITH_TIMEOUT(!xdotool(dialog).isEmpty(), 10'000);
         keys({ "Escape" });
         QTRY_VERIFY_WITH_TIMEOUT(xdotool(dialog).isEmpty(), 10'000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            xdotool({ "getactivewindow" }), window.split('\n').first(), 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({ "getactivewindow" }), window, 10'000);
         // Back in the editor, whose first line Ctrl+K left whole: a 9 in front makes it 90.
         xdotool({ "type", "--delay", "10", "9" });
 

@@ -1,4 +1,5 @@
 #include "platform/targetprobe.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,16 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Written by its bytes and given its mode exactly: a name that is not UTF-8 would not survive a
-// QString.
-void writeFile(const QByteArray &path, const QByteArray &bytes, mode_t mode)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()
-        || ::close(fd) != 0 || ::chmod(path.constData(), mode) != 0)
-        qFatal("cannot write %s", path.constData());
-}
 
 // By its bytes too; the folder it is in is there already.
 void makeFolder(const QByteArray &path)
@@ -89,20 +80,20 @@ private slots:
         const QByteArray script = "#!/bin/sh\nexit 0\n";
 
         // Files as a FAT drive or a zip file leaves them: the execute bit on everything.
-        writeFile(path("elf"), program, 0700);
-        writeFile(path("hashbang"), script, 0700);
-        writeFile(path("text"), "notes\r\n", 0700);
-        writeFile(path("paper.pdf"), "%PDF-1.4\n%\xe2\xe3\n", 0700);
-        writeFile(path("data"), "\x01\x02\x03 data", 0700);
-        writeFile(path("script.sh"), "touch marker\n", 0700);
-        writeFile(path("hash"), "#", 0700);
-        writeFile(path("elf-short"),
+        writeBytes(path("elf"), program, 0700);
+        writeBytes(path("hashbang"), script, 0700);
+        writeBytes(path("text"), "notes\r\n", 0700);
+        writeBytes(path("paper.pdf"), "%PDF-1.4\n%\xe2\xe3\n", 0700);
+        writeBytes(path("data"), "\x01\x02\x03 data", 0700);
+        writeBytes(path("script.sh"), "touch marker\n", 0700);
+        writeBytes(path("hash"), "#", 0700);
+        writeBytes(path("elf-short"),
             "\x7f"
             "EL",
             0700);
-        writeFile(path("empty"), "", 0700);
-        writeFile(path("plain-hashbang"), script, 0600);
-        writeFile(path("plain-elf"), program, 0600);
+        writeBytes(path("empty"), "", 0700);
+        writeBytes(path("plain-hashbang"), script, 0600);
+        writeBytes(path("plain-elf"), program, 0600);
         makeFolder(path("folder"));
         QCOMPARE(::symlink("elf", path("link").constData()), 0);
         QCOMPARE(::symlink("nowhere", path("dangling").constData()), 0);
@@ -113,17 +104,17 @@ private slots:
         // "decoys" a file that cannot run and a folder take its name.
         for (const QByteArray &folder : { QByteArray("a"), QByteArray("b"), tools936 }) {
             makeFolder(path(folder));
-            writeFile(path(folder + "/tool"), script, 0700);
+            writeBytes(path(folder + "/tool"), script, 0700);
         }
-        writeFile(path("tool"), script, 0700);
+        writeBytes(path("tool"), script, 0700);
         makeFolder(path("decoys"));
         makeFolder(path("decoys/tool"));
-        writeFile(path("decoys/other"), script, 0600);
+        writeBytes(path("decoys/other"), script, 0600);
         makeFolder(path("b/other"));
-        writeFile(path("a/other"), script, 0700);
+        writeBytes(path("a/other"), script, 0700);
         QCOMPARE(::symlink("../a/tool", path("decoys/linked").constData()), 0);
         makeFolder(path("browsers"));
-        writeFile(path("browsers/gnome-www-browser"), script, 0700);
+        writeBytes(path("browsers/gnome-www-browser"), script, 0700);
     }
 
     void cleanupTestCase()

@@ -1,4 +1,5 @@
 #include "runner/launcher.h"
+#include "support/files.h"
 #include "support/processes.h"
 
 #include <QDir>
@@ -53,15 +54,6 @@ constexpr char programStub[]
       "printf '%s\\0' program \"$#\" \"$(pwd -P)\" \"$(cat /proc/$$/stat)\""
       " \"$(grep -E '^Sig(Blk|Ign)' /proc/$$/status)\" \"$fds\""
       " > \"$f.part\" && mv \"$f.part\" \"$f\"\n";
-
-// Written by its bytes: a name that is not valid UTF-8 would not survive a QString.
-void writeFile(const QByteArray &path, const QByteArray &bytes, mode_t mode)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()
-        || ::close(fd) != 0 || ::chmod(path.constData(), mode) != 0)
-        qFatal("cannot write %s", path.constData());
-}
 
 constexpr mode_t executable = 0700;
 constexpr mode_t plain = 0600;
@@ -215,30 +207,30 @@ private slots:
         m_stubs = dir("stubs");
         for (const QByteArray &name :
             { QByteArray("x-www-browser"), QByteArray("xdg-open"), "program " + m_hostile })
-            writeFile(m_stubs + '/' + name, elf, executable);
+            writeBytes(m_stubs + '/' + name, elf, executable);
         m_gioRefused = dir("gio-refused");
-        writeFile(m_gioRefused + "/gio",
+        writeBytes(m_gioRefused + "/gio",
             "\x7f"
             "ELF no program",
             executable);
-        writeFile(m_gioRefused + "/xdg-open", elf, executable);
+        writeBytes(m_gioRefused + "/xdg-open", elf, executable);
 
         m_work = dir("work");
         QVERIFY(QDir::setCurrent(QFile::decodeName(m_work)));
         m_marker = m_work + "/marker";
         dir("work/tools");
-        writeFile("tools/tempoly-program", QByteArray(stubHeader) + programStub, executable);
-        writeFile("document " + m_hostile, "notes", plain);
+        writeBytes("tools/tempoly-program", QByteArray(stubHeader) + programStub, executable);
+        writeBytes("document " + m_hostile, "notes", plain);
         QCOMPARE(::mkdir(("folder " + m_hostile).constData(), 0700), 0);
         // Files that claim to be programs and that the system refuses to start: an ELF header on
         // a shell's text, and a script whose interpreter may not run.
-        writeFile("refused-header",
+        writeBytes("refused-header",
             "\x7f"
             "ELF\n"
                 + touch + "\n",
             executable);
-        writeFile("not-an-interpreter", QByteArray(stubHeader) + touch + "\n", plain);
-        writeFile("refused-interpreter", "#!" + m_work + "/not-an-interpreter\n", executable);
+        writeBytes("not-an-interpreter", QByteArray(stubHeader) + touch + "\n", plain);
+        writeBytes("refused-interpreter", "#!" + m_work + "/not-an-interpreter\n", executable);
 
         // Where the menus read desktop entries, and the default text editor among them.
         m_dataHome = dir("data/home");
@@ -247,16 +239,16 @@ private slots:
         qputenv("XDG_DATA_DIRS", dataDir);
         qputenv("XDG_CONFIG_HOME", dir("config/home"));
         qputenv("XDG_CONFIG_DIRS", dir("config/system"));
-        writeFile("app stub", recorder("app"), executable);
-        writeFile("trusted.desktop", desktopEntry(), executable);
+        writeBytes("app stub", recorder("app"), executable);
+        writeBytes("trusted.desktop", desktopEntry(), executable);
         m_untrusted = m_work + "/untrusted.desktop";
-        writeFile(m_untrusted, desktopEntry(), plain);
+        writeBytes(m_untrusted, desktopEntry(), plain);
         dir("data/system/applications");
-        writeFile(m_work + "/text a", recorder("a"), executable);
-        writeFile(dataDir + "/applications/a.desktop",
+        writeBytes(m_work + "/text a", recorder("a"), executable);
+        writeBytes(dataDir + "/applications/a.desktop",
             "[Desktop Entry]\nType=Application\nName=Text\nExec=\"" + m_work + "/text a\" %f\n",
             plain);
-        writeFile(m_root + "/config/home/mimeapps.list",
+        writeBytes(m_root + "/config/home/mimeapps.list",
             "[Default Applications]\ntext/plain=a.desktop\n", plain);
 
         const QString gio = QStandardPaths::findExecutable(
@@ -394,7 +386,7 @@ private slots:
     {
         // Descriptors a careless launch would pass on: open without close-on-exec.
         const QByteArray leakName = m_root + "/leaked";
-        writeFile(leakName, "", plain);
+        writeBytes(leakName, "", plain);
         const int leaked = ::open(leakName.constData(), O_RDONLY);
         QVERIFY(leaked >= 0);
         QCOMPARE(::dup2(leaked, 40), 40);

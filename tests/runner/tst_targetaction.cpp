@@ -1,5 +1,6 @@
 #include "platform/targetprobe.h"
 #include "runner/targetaction.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,16 +94,6 @@ TargetAction nothing(const QByteArray &name)
     return { Kind::Nothing, name, {}, {} };
 }
 
-// Written by its bytes and given its mode exactly: a name that is not UTF-8 would not survive a
-// QString.
-void writeFile(const QByteArray &path, const QByteArray &bytes, mode_t mode)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()
-        || ::close(fd) != 0 || ::chmod(path.constData(), mode) != 0)
-        qFatal("cannot write %s", path.constData());
-}
-
 constexpr mode_t executable = 0700;
 constexpr mode_t plain = 0600;
 
@@ -190,8 +181,8 @@ class TestTargetAction : public QObject
 
     void writeDefaultEditor() const
     {
-        writeFile(m_configHome + "/mimeapps.list", "[Default Applications]\ntext/plain=a.desktop\n",
-            plain);
+        writeBytes(m_configHome + "/mimeapps.list",
+            "[Default Applications]\ntext/plain=a.desktop\n", plain);
     }
 
     static QByteArray desktopEntry()
@@ -213,19 +204,19 @@ private slots:
         m_stubs = dir("stubs");
         for (const char *name : { "x-www-browser", "sensible-browser", "xdg-open", "gio",
                  "tempoly-program", "tool-stub" })
-            writeFile(m_stubs + '/' + name, script, executable);
-        writeFile(m_stubs + "/plain", script, plain);
+            writeBytes(m_stubs + '/' + name, script, executable);
+        writeBytes(m_stubs + "/plain", script, plain);
         m_sensibleOnly = dir("sensible-only");
-        writeFile(m_sensibleOnly + "/sensible-browser", script, executable);
-        writeFile(m_sensibleOnly + "/xdg-open", script, executable);
+        writeBytes(m_sensibleOnly + "/sensible-browser", script, executable);
+        writeBytes(m_sensibleOnly + "/xdg-open", script, executable);
         m_sensibleAlone = dir("sensible-alone");
-        writeFile(m_sensibleAlone + "/sensible-browser", script, executable);
+        writeBytes(m_sensibleAlone + "/sensible-browser", script, executable);
         m_gnomeBrowser = dir("gnome-browser");
-        writeFile(m_gnomeBrowser + "/gnome-www-browser", script, executable);
+        writeBytes(m_gnomeBrowser + "/gnome-www-browser", script, executable);
         m_xdgOnly = dir("xdg-only");
-        writeFile(m_xdgOnly + "/xdg-open", script, executable);
+        writeBytes(m_xdgOnly + "/xdg-open", script, executable);
         m_decoys = dir("decoys");
-        writeFile(m_decoys + "/x-www-browser", script, plain);
+        writeBytes(m_decoys + "/x-www-browser", script, plain);
         dir("decoys/sensible-browser");
         m_empty = dir("empty");
 
@@ -233,31 +224,31 @@ private slots:
         QVERIFY(QDir::setCurrent(QFile::decodeName(m_work)));
         for (const char *name : { "notes.txt", "-notes.txt", "a:b", "blank.txt ", "blank.txt",
                  "my notes.txt", "C:\\notes.txt" })
-            writeFile(name, "notes", plain);
+            writeBytes(name, "notes", plain);
         dir("work/tools");
-        writeFile("tools/tempoly-program", script, executable);
-        writeFile("tempoly-program", script, executable);
-        writeFile("sensible-browser", script, executable);
-        writeFile(notepad + ".txt", "notes", plain);
-        writeFile(report + ".txt", "notes", plain);
-        writeFile(report936 + ".txt", "notes", plain);
+        writeBytes("tools/tempoly-program", script, executable);
+        writeBytes("tempoly-program", script, executable);
+        writeBytes("sensible-browser", script, executable);
+        writeBytes(notepad + ".txt", "notes", plain);
+        writeBytes(report + ".txt", "notes", plain);
+        writeBytes(report936 + ".txt", "notes", plain);
         dir("work/" + tools);
-        writeFile(tools + "/tool", script, executable);
+        writeBytes(tools + "/tool", script, executable);
         QCOMPARE(::symlink("nowhere", "dangling"), 0);
 
         m_home = dir("home");
         qputenv("HOME", m_home);
         for (const char *name : { "/notes.txt", "/my notes.txt" })
-            writeFile(m_home + name, "notes", plain);
+            writeBytes(m_home + name, "notes", plain);
 
         // Where the menus read desktop entries; a relative folder is none of theirs.
         m_dataHome = dir("data/home");
         m_dataDir = dir("data/system");
         qputenv("XDG_DATA_HOME", m_dataHome);
         qputenv("XDG_DATA_DIRS", ".:" + m_dataDir);
-        writeFile("trusted.desktop", desktopEntry(), executable);
+        writeBytes("trusted.desktop", desktopEntry(), executable);
         m_untrusted = m_work + "/untrusted.desktop";
-        writeFile(m_untrusted, desktopEntry(), plain);
+        writeBytes(m_untrusted, desktopEntry(), plain);
 
         // Text editors as the menus list them: "a" and "vendor-c" in a system folder, "b" in the
         // user's. The default for plain text is a.
@@ -269,7 +260,8 @@ private slots:
         dir("data/home/applications");
         for (const QByteArray &entry : { editorEntry(), m_dataHome + "/applications/b.desktop",
                  m_dataDir + "/applications/vendor/c.desktop" })
-            writeFile(entry, "[Desktop Entry]\nType=Application\nName=Text\nExec=text %f\n", plain);
+            writeBytes(
+                entry, "[Desktop Entry]\nType=Application\nName=Text\nExec=text %f\n", plain);
         writeDefaultEditor();
     }
 
@@ -697,7 +689,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, starts);
         const QByteArray path = m_work + '/' + name;
-        writeFile(path, content, executable);
+        writeBytes(path, content, executable);
         compareActions(decideTarget(path, SystemTargetProbe()),
             starts ? program(path, path) : opensOnDisk(Kind::Document, path, path));
     }
@@ -767,7 +759,7 @@ private slots:
             qunsetenv("XDG_DATA_HOME");
         const auto restore = qScopeGuard([this] { qputenv("XDG_DATA_HOME", m_dataHome); });
         QVERIFY(QDir().mkpath(QFileInfo(QFile::decodeName(entry)).path()));
-        writeFile(entry, desktopEntry(), executeBit ? executable : plain);
+        writeBytes(entry, desktopEntry(), executeBit ? executable : plain);
         const QByteArray link = target.endsWith("/link.desktop") ? target : QByteArray();
         if (!link.isEmpty())
             QCOMPARE(::symlink(entry.constData(), link.constData()), 0);
@@ -859,7 +851,7 @@ private slots:
             writeDefaultEditor();
         });
         for (qsizetype i = 0; i + 1 < files.size(); i += 2)
-            writeFile(files.at(i), files.at(i + 1), plain);
+            writeBytes(files.at(i), files.at(i + 1), plain);
         if (!desktop.isEmpty())
             qputenv("XDG_CURRENT_DESKTOP", desktop);
         compareActions(decideTarget(m_untrusted, SystemTargetProbe()),

@@ -6,6 +6,9 @@
 
 // A file's bytes, written whole or the test ends.
 void writeBytes(const QString &path, const QByteArray &bytes);
+// The same by the name's bytes (a name that is not UTF-8 would not survive a QString), given
+// exactly the mode (permission bits) asked for.
+void writeBytes(const QByteArray &path, const QByteArray &bytes, unsigned mode);
 // A file's bytes, or "<missing>" when it cannot be read.
 QByteArray readBytes(const QString &path);
 // A folder of this test process's own, with a trailing '/': made at the first call, inside the
