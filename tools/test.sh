@@ -3,7 +3,7 @@
 # normal build; the same suite built with AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer, halting on the first error; and a short run of every fuzz target (clang's
 # libFuzzer). Each test that opens real windows starts a virtual display of its own (run-test.sh),
-# so all of them run at once. Prints how long each stage took.
+# so all of them run at once; so do the three fuzz targets. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +27,7 @@ done
 if command -v clang++ >/dev/null; then
     stage "configure fuzz" cmake --preset fuzz >/dev/null
     stage "build fuzz" cmake --build --preset fuzz
-    stage "test fuzz" ctest --preset fuzz -j2
+    stage "test fuzz" ctest --preset fuzz -j3
 else
     echo "== fuzz: no clang++, skipped"
 fi
