@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <chrono>
 
 class QLocalServer;
 
@@ -23,8 +24,12 @@ public:
     // whether this process is the instance now. A socket left by an instance that was killed is
     // taken over. Throws Error, saying why, where it cannot make sure that no other instance
     // runs: no private folder, a lock that another process holds without answering, a socket
-    // that cannot be made. It never waits long for the lock.
+    // that cannot be made. It never waits longer than lockTimeout() for the lock.
     bool claim();
+
+    // How long claim() waits for a lock that another start holds: 6 s unless set otherwise.
+    std::chrono::milliseconds lockTimeout() const { return m_lockTimeout; }
+    void setLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
 
     // The socket's and the lock's paths: the same for every start with the same key by the same
     // user in the same environment; empty where there is no private folder.
@@ -46,4 +51,5 @@ private:
     QString m_name;
     QByteArray m_lockPath;
     QLocalServer *m_server = nullptr;
+    std::chrono::milliseconds m_lockTimeout;
 };

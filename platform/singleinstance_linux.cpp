@@ -25,7 +25,7 @@ constexpr int answerTimeoutMs = 2000;
 // A start holds the lock while it looks for the instance and listens: moments, or two answer
 // timeouts where an instance hangs. One that holds it longer hangs itself, and this start must
 // not hang with it.
-constexpr int lockTimeoutMs = 3 * answerTimeoutMs;
+constexpr std::chrono::milliseconds defaultLockTimeout(3 * answerTimeoutMs);
 
 // A socket's path has room for 107 bytes and the terminating zero.
 constexpr qsizetype maxSocketPath = 107;
@@ -115,6 +115,7 @@ mode_t entryType(const QByteArray &path)
 SingleInstance::SingleInstance(const QByteArray &key, QObject *parent)
     : QObject(parent)
     , m_key(key)
+    , m_lockTimeout(defaultLockTimeout)
 {
     // A name of its own keeps the path short whatever the key's length, and free of the key's
     // bytes.
@@ -151,7 +152,7 @@ bool SingleInstance::claim()
         && errno != ENOENT)
         fail(m_lockPath + ": " + systemError(errno));
     QLockFile lock(QFile::decodeName(m_lockPath));
-    if (!lock.tryLock(lockTimeoutMs)) {
+    if (!lock.tryLock(m_lockTimeout)) {
         // An instance that answers is all that this start needs, whoever holds the lock.
         if (askRunningInstance())
             return false;

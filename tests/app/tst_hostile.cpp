@@ -135,8 +135,11 @@ private slots:
     void hundredMegabyteLine()
     {
         const QString file = path(QStringLiteral("long.lst"));
-        const QByteArray line(100 * 1024 * 1024, 'x');
-        writeBytes(file, "7\r\n" + line);
+        // The file's bytes and, in them, the line: each copy of 100 MB more that the test makes
+        // costs it time and memory, the more so under the address sanitizer.
+        QByteArray bytes = "7\r\n" + QByteArray(100 * 1024 * 1024, 'x');
+        const QByteArrayView line = QByteArrayView(bytes).sliced(3);
+        writeBytes(file, bytes);
         {
             QList<qint32> delays;
             Targets targets;
@@ -146,12 +149,15 @@ private slots:
             QVERIFY(targets.first() == line);
         }
         QCOMPARE(countTaskItems(QFile::encodeName(file)), 1);
-        QByteArray text;
-        loadTaskText(QFile::encodeName(file), text);
-        QCOMPARE(text.size(), line.size() + 5);
-        QVERIFY(text == "7\r\n" + line + "\r\n");
+        {
+            QByteArray text;
+            loadTaskText(QFile::encodeName(file), text);
+            QCOMPARE(text.size(), line.size() + 5);
+            QVERIFY(text.startsWith(bytes) && text.endsWith("\r\n"));
+        }
         // As a delay line it is a bad number, read to its end.
-        writeBytes(file, line + "\r\n1\r\nx");
+        bytes.remove(0, 3).append("\r\n1\r\nx");
+        writeBytes(file, bytes);
         QList<qint32> delays;
         Targets targets;
         QVERIFY_THROWS_EXCEPTION(Error, readTaskItems(QFile::encodeName(file), delays, targets));
@@ -159,10 +165,7 @@ private slots:
 
     void millionBlankLines()
     {
-        QByteArray bytes;
-        for (int i = 0; i < 1000000; ++i)
-            bytes += "\r\n";
-        bytes += "5\r\nx";
+        const QByteArray bytes = QByteArray("\r\n").repeated(1000000) + "5\r\nx";
         const QString file = path(QStringLiteral("blank.lst"));
         writeBytes(file, bytes);
         Reading expected;
@@ -180,7 +183,7 @@ private slots:
         QByteArray bytes;
         bytes.reserve(16 * 1000000);
         for (int i = 0; i < 500000; ++i)
-            bytes += "0\r\nitem " + QByteArray::number(i) + "\r\n";
+            bytes.append("0\r\nitem ").append(QByteArray::number(i)).append("\r\n");
         task(QStringLiteral("big"), bytes);
         settings("[Set]\r\nMin=0\r\nClose=0\r\nLast=big\r\n");
         FormRig rig;

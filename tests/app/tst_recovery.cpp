@@ -41,14 +41,26 @@ class TestRecovery : public QObject
     {
         return FileSystem::exists(rig.recovery.copyPath(taskFilePath));
     }
-    // Waits until the editor has done what it does a second after the typing stopped.
-    static bool typingSettles(const QWidget &form)
+    // The editor's wait for the typing to stop: one second, once, counted again at each key.
+    static QTimer *recoveryDelay(const QWidget &form)
     {
         auto *delay = form.findChild<QTimer *>(QStringLiteral("recoveryDelay"));
-        if (!delay || !delay->isActive())
-            return false;
-        QSignalSpy fired(delay, &QTimer::timeout);
-        return fired.wait(10'000);
+        return delay && delay->interval() == 1000 && delay->isSingleShot() ? delay : nullptr;
+    }
+    // The editor does now what it does a second after the typing stopped, and this waits until
+    // it has: the second is checked, not waited out.
+    static bool elapse(QTimer &delay)
+    {
+        QSignalSpy fired(&delay, &QTimer::timeout);
+        delay.start(0);
+        const bool done = fired.wait(10'000);
+        delay.setInterval(1000);
+        return done && !delay.isActive();
+    }
+    static bool typingSettles(const QWidget &form)
+    {
+        QTimer *delay = recoveryDelay(form);
+        return delay && delay->isActive() && elapse(*delay);
     }
     // Sets a file's change time some seconds into the past.
     static void age(const QByteArray &path, int seconds)
@@ -125,7 +137,10 @@ private slots:
         QCOMPARE(readBytes(m_folder + "a.lst"), QByteArray("x1\r\na\r\n\r\n"));
         QVERIFY(!hasCopy(rig, taskPath("a")));
         // Nor does a copy come back from a timer still pending: the text is the file's now.
-        QTRY_VERIFY(!form.findChild<QTimer *>(QStringLiteral("recoveryDelay"))->isActive());
+        QTimer *delay = recoveryDelay(form);
+        QVERIFY(delay);
+        if (delay->isActive())
+            QVERIFY(elapse(*delay));
         QVERIFY(!hasCopy(rig, taskPath("a")));
         QVERIFY(rig.dialogs.shown.isEmpty());
     }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <chrono>
 #include <latch>
 #include <memory>
 #include <pwd.h>
@@ -18,6 +19,8 @@
 
 // One instance per key and user, whichever way the others start and end. Instances in other
 // threads stand for other processes: the lock and the socket do not care.
+using namespace std::chrono_literals;
+
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
@@ -99,7 +102,31 @@ class TestSingleInstance : public QObject
         bool m_locked = false;
     };
 
+    // The program's editor start while a process that does not answer holds its lock. It waits
+    // out the program's own lock bound in full, so it is begun at the outset and runs while the
+    // other cases do; startWithoutGuardEnds looks at how it ended.
+    struct GuardlessStart
+    {
+        QByteArray taskFolder;
+        QByteArray lockPath;
+        QByteArray socketPath;
+        std::unique_ptr<LockHolder> holder;
+        QProcess program;
+    } m_guardless;
+
 private slots:
+    void initTestCase()
+    {
+        const QString exe = qEnvironmentVariable("TEMPOLY_EXE");
+        m_guardless.taskFolder = QFile::encodeName(QFileInfo(exe).canonicalPath()) + '/';
+        qputenv("XDG_RUNTIME_DIR", freshPrivateFolder());
+        const SingleInstance probe(m_guardless.taskFolder);
+        m_guardless.lockPath = probe.lockPath();
+        m_guardless.socketPath = QFile::encodeName(probe.serverName());
+        m_guardless.holder = std::make_unique<LockHolder>(probe.lockPath());
+        m_guardless.program.start(exe, {});
+    }
+
     void init()
     {
         // The sockets and locks of this test, apart from any real instance's.
@@ -147,28 +174,43 @@ private slots:
     {
         // Starts that look for the instance at the same moment, again and again: one of each
         // round becomes it. Each start holds on to what it got until all have tried.
+        // The rounds have keys of their own and run at the same time: a start that loses
+        // the race waits for the lock in steps of a tenth of a second and more, and one round
+        // after another would add those waits up.
         constexpr int starts = 4;
-        for (int round = 0; round < 25; ++round) {
-            const QByteArray key = freshKey();
-            std::latch ready(starts), tried(starts);
+        constexpr int rounds = 25;
+        struct Round
+        {
+            explicit Round(const QByteArray &k)
+                : key(k)
+            { }
+            const QByteArray key;
+            std::latch ready { starts };
+            std::latch tried { starts };
             QAtomicInt claimed;
-            QList<QThread *> threads;
+        };
+        std::vector<std::unique_ptr<Round>> all;
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int round = 0; round < rounds; ++round) {
+            Round &r = *all.emplace_back(std::make_unique<Round>(freshKey()));
             for (int i = 0; i < starts; ++i) {
-                threads.append(QThread::create([&] {
-                    SingleInstance instance(key);
-                    ready.arrive_and_wait();
+                threads.emplace_back(QThread::create([&r] {
+                    SingleInstance instance(r.key);
+                    r.ready.arrive_and_wait();
                     if (instance.claim())
-                        claimed.fetchAndAddRelaxed(1);
-                    tried.arrive_and_wait();
+                        r.claimed.fetchAndAddRelaxed(1);
+                    r.tried.arrive_and_wait();
                 }));
-                threads.last()->start();
+                threads.back()->start();
             }
-            for (QThread *thread : threads) {
-                thread->wait();
-                delete thread;
-            }
-            QCOMPARE(claimed.loadRelaxed(), 1);
         }
+        for (const auto &thread : threads)
+            thread->wait();
+        for (int round = 0; round < rounds; ++round)
+            QVERIFY2(all[size_t(round)]->claimed.loadRelaxed() == 1,
+                qPrintable(QStringLiteral("round %1: %2 starts became the instance")
+                               .arg(round)
+                               .arg(all[size_t(round)]->claimed.loadRelaxed())));
     }
 
     // Whatever XDG_RUNTIME_DIR holds, the lock and the socket go into a folder that only this
@@ -303,6 +345,10 @@ private slots:
         const LockHolder holder(first.lockPath());
         QVERIFY(holder.locked());
         SingleInstance second(key);
+        // The program gives up on the lock after 6 s; here a short bound spares the wait, the
+        // way the start goes on after it is the same.
+        QCOMPARE(second.lockTimeout(), 6000ms);
+        second.setLockTimeout(200ms);
         if (instanceRuns) {
             QVERIFY(!second.claim());
             QVERIFY(asked.wait(5000));
@@ -317,26 +363,20 @@ private slots:
     }
 
     // The program: an editor start that cannot make sure it is the only one opens no editor.
+    // The start waited for the lock as long as the program does (m_guardless).
     void startWithoutGuardEnds()
     {
-        const QString exe = qEnvironmentVariable("TEMPOLY_EXE");
-        const QByteArray taskFolder = QFile::encodeName(QFileInfo(exe).canonicalPath()) + '/';
-        const QByteArray folder = freshPrivateFolder();
-        qputenv("XDG_RUNTIME_DIR", folder);
-        const SingleInstance probe(taskFolder);
-        const LockHolder holder(probe.lockPath());
-        QVERIFY(holder.locked());
-
-        QProcess program;
-        program.start(exe, {});
+        QVERIFY(m_guardless.holder->locked());
+        QProcess &program = m_guardless.program;
         QVERIFY(program.waitForFinished(60'000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
-        QVERIFY2(program.readAllStandardError().contains(
-                     "tempoly: cannot make sure that only one editor runs over " + taskFolder + ": "
-                     + probe.lockPath() + " is locked by a process that does not answer\n"),
+        QVERIFY2(
+            program.readAllStandardError().contains(
+                "tempoly: cannot make sure that only one editor runs over " + m_guardless.taskFolder
+                + ": " + m_guardless.lockPath + " is locked by a process that does not answer\n"),
             "the reason on standard error");
-        QCOMPARE(entryType(QFile::encodeName(probe.serverName())), mode_t(0));
+        QCOMPARE(entryType(m_guardless.socketPath), mode_t(0));
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <list>
+#include <map>
+#include <memory>
 
 // The timer rules that the run is written against (platform/timer.h), as one table, for the
 // real timer and for the fake one that the run's tests use: the two cannot drift apart.
@@ -85,6 +87,63 @@ Outcome onFakeTimer(const Calls &calls, qint64 horizonMs)
     return outcome;
 }
 
+// One rule per row: the calls, how long after the last one the ticks count, the ticks that
+// the rule gives, whether the timer is on in the end, and how late a real tick may come.
+struct Rule
+{
+    const char *name;
+    Calls calls;
+    qint64 horizon;
+    Ticks ticks;
+    bool on;
+    qint64 slack;
+};
+
+const QList<Rule> &rules()
+{
+    constexpr qint64 period = 600, half = period / 2;
+    // 2^32 ms and 100 more: cut to 32 bits, it would be 100 ms.
+    constexpr qint64 beyond32Bits = (qint64(1) << 32) + 100;
+    static const QList<Rule> table = {
+        { "first tick a period after switching on, then every period",
+            { interval(0, period), enabled(0, true) }, 2 * period + half, { period, 2 * period },
+            true, half },
+        { "switched on before it is given its period", { enabled(0, true), interval(0, period) },
+            period + half, { period }, true, half },
+        // A restart would bring the tick half a period later.
+        { "the interval it already has keeps the countdown",
+            { interval(0, period), enabled(0, true), interval(half, period) }, period, { period },
+            true, half },
+        { "switching on a timer that is on keeps the countdown",
+            { interval(0, period), enabled(0, true), enabled(half, true) }, period, { period },
+            true, half },
+        // Keeping the old deadline would bring the tick half a period earlier.
+        { "another interval restarts the countdown from that moment",
+            { interval(0, period), enabled(0, true), interval(half, period + 1) }, period + half,
+            { half + period + 1 }, true, half },
+        { "switching off and on restarts the countdown",
+            { interval(0, period), enabled(0, true), enabled(half, false), enabled(half, true) },
+            period + half, { half + period }, true, half },
+        { "switching off a timer that is off changes nothing",
+            { interval(0, period), enabled(0, false), enabled(half, false) }, period, {}, false,
+            half },
+        { "switched off, it stays quiet whatever its interval",
+            { interval(0, 20), enabled(0, true), enabled(0, false), interval(0, 30) }, 200, {},
+            false, 100 },
+        { "an interval of 0 never fires, and the timer stays on",
+            { interval(0, 50), enabled(0, true), interval(0, 0) }, 300, {}, true, 100 },
+        // Counted from the switching on, the tick would come at once (or at 200 ms).
+        { "after an interval of 0, a period counts from when it is given",
+            { interval(0, 200), enabled(0, true), interval(0, 0), interval(300, 200) }, 500,
+            { 500, 700 }, true, 200 },
+        { "an interval beyond 32 bits does not wrap, given before switching on",
+            { interval(0, beyond32Bits), enabled(0, true) }, 400, {}, true, 100 },
+        { "an interval beyond 32 bits does not wrap, given while on",
+            { enabled(0, true), interval(0, beyond32Bits) }, 400, {}, true, 100 },
+    };
+    return table;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Calls)
@@ -101,50 +160,9 @@ private slots:
         QTest::addColumn<Ticks>("ticks");
         QTest::addColumn<bool>("on"); // whether the timer is on in the end
         QTest::addColumn<qint64>("slack"); // ms a real tick may come late
-
-        constexpr qint64 period = 600, half = period / 2;
-        // 2^32 ms and 100 more: cut to 32 bits, it would be 100 ms.
-        constexpr qint64 beyond32Bits = (qint64(1) << 32) + 100;
-
-        QTest::newRow("first tick a period after switching on, then every period")
-            << Calls { interval(0, period), enabled(0, true) } << 2 * period + half
-            << Ticks { period, 2 * period } << true << half;
-        QTest::newRow("switched on before it is given its period")
-            << Calls { enabled(0, true), interval(0, period) } << period + half << Ticks { period }
-            << true << half;
-        // A restart would bring the tick half a period later.
-        QTest::newRow("the interval it already has keeps the countdown")
-            << Calls { interval(0, period), enabled(0, true), interval(half, period) } << period
-            << Ticks { period } << true << half;
-        QTest::newRow("switching on a timer that is on keeps the countdown")
-            << Calls { interval(0, period), enabled(0, true), enabled(half, true) } << period
-            << Ticks { period } << true << half;
-        // Keeping the old deadline would bring the tick half a period earlier.
-        QTest::newRow("another interval restarts the countdown from that moment")
-            << Calls { interval(0, period), enabled(0, true), interval(half, period + 1) }
-            << period + half << Ticks { half + period + 1 } << true << half;
-        QTest::newRow("switching off and on restarts the countdown") << Calls {
-            interval(0, period), enabled(0, true), enabled(half, false), enabled(half, true)
-        } << period + half << Ticks { half + period } << true << half;
-        QTest::newRow("switching off a timer that is off changes nothing")
-            << Calls { interval(0, period), enabled(0, false), enabled(half, false) } << period
-            << Ticks {} << false << half;
-        QTest::newRow("switched off, it stays quiet whatever its interval")
-            << Calls { interval(0, 20), enabled(0, true), enabled(0, false), interval(0, 30) }
-            << qint64(200) << Ticks {} << false << qint64(100);
-        QTest::newRow("an interval of 0 never fires, and the timer stays on")
-            << Calls { interval(0, 50), enabled(0, true), interval(0, 0) } << qint64(300)
-            << Ticks {} << true << qint64(100);
-        // Counted from the switching on, the tick would come at once (or at 200 ms).
-        QTest::newRow("after an interval of 0, a period counts from when it is given")
-            << Calls { interval(0, 200), enabled(0, true), interval(0, 0), interval(300, 200) }
-            << qint64(500) << Ticks { 500, 700 } << true << qint64(200);
-        QTest::newRow("an interval beyond 32 bits does not wrap, given before switching on")
-            << Calls { interval(0, beyond32Bits), enabled(0, true) } << qint64(400) << Ticks {}
-            << true << qint64(100);
-        QTest::newRow("an interval beyond 32 bits does not wrap, given while on")
-            << Calls { enabled(0, true), interval(0, beyond32Bits) } << qint64(400) << Ticks {}
-            << true << qint64(100);
+        for (const Rule &rule : rules())
+            QTest::newRow(rule.name)
+                << rule.calls << rule.horizon << rule.ticks << rule.on << rule.slack;
     }
 
     void fakeTimer_data() { rules_data(); }
@@ -168,38 +186,30 @@ private slots:
         QFETCH(bool, on);
         QFETCH(qint64, slack);
 
-        SystemTimer timer;
-        QElapsedTimer clock;
-        Ticks got;
-        timer.onTimer = [&] { got.append(clock.elapsed()); };
-        // The calls for the moment 0 at once, each later one from a precise single-shot timer;
-        // with the moments they were really made at.
-        Calls made;
-        std::list<QTimer> later;
-        clock.start();
-        for (const Call &call : std::as_const(calls)) {
-            const auto makeNow = [&, call] {
-                made.append({ call.kind, clock.elapsed(), call.value });
-                make(timer, call);
-            };
-            if (call.atMs == 0) {
-                makeNow();
-                continue;
+        // Every rule's real timer runs at the same time, from the first row on: one after
+        // another, their waits would add up.
+        if (m_realRuns.empty()) {
+            qint64 longest = 0;
+            for (const Rule &rule : rules()) {
+                m_realRuns.try_emplace(
+                    rule.name, std::make_unique<RealRun>(rule.calls, rule.horizon));
+                longest = std::max(longest, rule.calls.last().atMs + rule.horizon);
             }
-            QTimer &single = later.emplace_back();
-            single.setSingleShot(true);
-            single.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&single, &QTimer::timeout, &single, makeNow);
-            single.start(int(call.atMs));
+            for (const auto &[name, run] : m_realRuns)
+                run->start();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::all_of(m_realRuns.cbegin(), m_realRuns.cend(),
+                    [](const auto &entry) { return entry.second->watched >= 0; }),
+                int(10'000 + longest));
         }
-        // Watched as long after the last call as the row says.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            made.size() == calls.size() && clock.elapsed() >= made.last().atMs + horizon,
-            int(10'000 + horizon));
-        const qint64 watched = clock.elapsed();
-        QCOMPARE(timer.isEnabled(), on);
-        QCOMPARE(timer.interval(), lastInterval(calls));
-        timer.setEnabled(false);
+        const RealRun &run = *m_realRuns.at(QTest::currentDataTag());
+        QVERIFY(run.watched >= 0);
+        const Calls &made = run.made;
+        const Ticks &got = run.got;
+        const qint64 watched = run.watched;
+        QVERIFY(watched >= made.last().atMs + horizon);
+        QCOMPARE(run.enabled, on);
+        QCOMPARE(run.interval, lastInterval(calls));
 
         // What the rules give for the calls as they were made: each tick that came, no earlier
         // and less than the slack later; and every tick due a slack before the watch ended.
@@ -218,6 +228,64 @@ private slots:
             [&](qint64 tick) { return tick <= watched - slack; });
         QVERIFY2(got.size() >= due, qPrintable(text()));
     }
+
+private:
+    // A rule's calls on the real timer: those for the moment 0 at once, each later one from a
+    // precise single-shot timer, with the moments they were really made at; then watched as
+    // long after the last call as the rule says, and switched off.
+    struct RealRun
+    {
+        RealRun(const Calls &calls, qint64 horizon)
+            : m_calls(calls)
+            , m_horizon(horizon)
+        { }
+
+        void start()
+        {
+            timer.onTimer = [this] { got.append(clock.elapsed()); };
+            m_end.setSingleShot(true);
+            m_end.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&m_end, &QTimer::timeout, &m_end, [this] {
+                watched = clock.elapsed();
+                enabled = timer.isEnabled();
+                interval = timer.interval();
+                timer.setEnabled(false);
+            });
+            clock.start();
+            for (const Call &call : std::as_const(m_calls)) {
+                const auto makeNow = [this, call] {
+                    made.append({ call.kind, clock.elapsed(), call.value });
+                    make(timer, call);
+                    if (made.size() == m_calls.size())
+                        m_end.start(int(m_horizon));
+                };
+                if (call.atMs == 0) {
+                    makeNow();
+                    continue;
+                }
+                QTimer &single = m_later.emplace_back();
+                single.setSingleShot(true);
+                single.setTimerType(Qt::PreciseTimer);
+                QObject::connect(&single, &QTimer::timeout, &single, makeNow);
+                single.start(int(call.atMs));
+            }
+        }
+
+        SystemTimer timer;
+        QElapsedTimer clock;
+        Ticks got;
+        Calls made;
+        qint64 watched = -1; // when the watch ended, and the timer's state then
+        bool enabled = false;
+        qint64 interval = 0;
+
+    private:
+        const Calls m_calls;
+        const qint64 m_horizon;
+        std::list<QTimer> m_later;
+        QTimer m_end;
+    };
+    std::map<QByteArray, std::unique_ptr<RealRun>> m_realRuns;
 };
 
 QTEST_GUILESS_MAIN(TestTimerRules)
