@@ -9,12 +9,11 @@ if [ "${1:-}" = "--fix" ]; then
     clang-format -i "${sources[@]}"
     exit 0
 fi
-bad=()
-for file in "${sources[@]}"; do
-    if ! clang-format --dry-run --Werror "$file" >/dev/null 2>&1; then
-        bad+=("$file")
-    fi
-done
+# A few files to each clang-format, on every CPU at once.
+mapfile -t bad < <(printf '%s\0' "${sources[@]}" | xargs -0 -P "$(nproc)" -n 8 sh -c '
+    for file; do
+        clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || echo "$file"
+    done' sh | sort)
 if [ ${#bad[@]} -gt 0 ]; then
     echo "Not formatted as .clang-format says (tools/format-check.sh --fix mends them):"
     printf '  %s\n' "${bad[@]}"
