@@ -32,12 +32,6 @@ QString resultText(TargetAction::Kind kind)
     return CheckDialog::tr("不会启动");
 }
 
-// Seconds with three decimals, from whole milliseconds.
-QString secondsText(qint64 ms)
-{
-    return QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 CheckDialog::CheckDialog(const TaskPlan &plan, QWidget *parent)
@@ -58,8 +52,9 @@ CheckDialog::CheckDialog(const TaskPlan &plan, QWidget *parent)
     table->setRowCount(int(plan.items.size()) + (plan.error.isEmpty() ? 0 : 1));
     int row = 0;
     for (const PlannedItem &item : plan.items) {
-        const QStringList cells { QString::number(item.number), secondsText(item.startMs),
-            decodeTaskText(item.target), resultText(item.action.kind) };
+        const QStringList cells { QString::number(item.number),
+            QString::fromLatin1(startSeconds(item.startMs)), decodeTaskText(item.target),
+            resultText(item.action.kind) };
         const bool standsOut = namesNothingWorthReporting(item);
         for (int column = 0; column < cells.size(); ++column) {
             auto *cell = new QTableWidgetItem(cells[column]);

@@ -61,8 +61,7 @@ QByteArray checkLines(const TaskPlan &plan, const TaskFileBytes &file)
     for (const PlannedItem &item : plan.items) {
         lines.append(QByteArray::number(item.number));
         lines.append('\t');
-        lines.append(QByteArray::number(item.startMs / 1000) + '.'
-            + QByteArray::number(item.startMs % 1000).rightJustified(3, '0'));
+        lines.append(startSeconds(item.startMs));
         lines.append('\t');
         lines.append(kindWord(item.action.kind));
         lines.append('\t');

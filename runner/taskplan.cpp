@@ -32,6 +32,12 @@ TaskPlan planTask(const TaskFileBytes &file, const TargetProbe &probe)
     return plan;
 }
 
+QByteArray startSeconds(qint64 ms)
+{
+    return QByteArray::number(ms / 1000) + '.'
+        + QByteArray::number(ms % 1000).rightJustified(3, '0');
+}
+
 bool namesNothingWorthReporting(const PlannedItem &item)
 {
     return item.action.kind == TargetAction::Kind::Nothing && !item.target.isEmpty()

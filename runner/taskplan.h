@@ -28,6 +28,10 @@ struct TaskPlan
 // Reads the items as a run does (the same reader, the same errors) and decides each target.
 TaskPlan planTask(const TaskFileBytes &file, const TargetProbe &probe);
 
+// A moment of the plan as seconds with three decimals, "0.010" or "308.010", as the check shows
+// it.
+QByteArray startSeconds(qint64 ms);
+
 // Whether an item names nothing that a user meant to name: a target that starts nothing, but
 // neither an empty one (a task the editor saved ends with one) nor a "rem " line.
 bool namesNothingWorthReporting(const PlannedItem &item);

@@ -1,37 +1,11 @@
+#include "support/fakeprobe.h"
 #include "support/formrig.h"
 
 #include <QAction>
 #include <QDialog>
-#include <QHash>
 #include <QPlainTextEdit>
-#include <QSet>
 #include <QTableWidget>
 #include <QTest>
-
-namespace {
-
-// A file system of a few names.
-class FakeProbe final : public TargetProbe
-{
-public:
-    QHash<QByteArray, TargetProbe::Kind> paths;
-    QSet<QByteArray> programs; // executable, with a program header
-    bool exists(const QByteArray &path) const override { return paths.contains(path); }
-    Kind kind(const QByteArray &path) const override { return paths.value(path, Kind::Missing); }
-    bool isExecutableFile(const QByteArray &path) const override { return programs.contains(path); }
-    bool hasProgramHeader(const QByteArray &path) const override { return programs.contains(path); }
-    bool isTrustedEntry(const QByteArray &) const override { return false; }
-    QByteArray findProgram(const QByteArray &name) const override
-    {
-        return name == "xdg-open" ? QByteArray("/usr/bin/xdg-open") : QByteArray();
-    }
-    QByteArray defaultTextEntry() const override { return {}; }
-    bool sensibleBrowserWorks() const override { return false; }
-    QByteArray homeFolder() const override { return "/home/u"; }
-    QByteArray currentFolder() const override { return "/work"; }
-};
-
-} // namespace
 
 // The check of a task: what its items would do, from the editor's text as it stands.
 class TestCheckTask : public QObject
@@ -47,7 +21,9 @@ private slots:
         probe.paths = { { "/usr/bin/editor", TargetProbe::Kind::RegularFile },
             { "notes.txt", TargetProbe::Kind::RegularFile }, { "tools", TargetProbe::Kind::Folder },
             { "/usr/bin/xdg-open", TargetProbe::Kind::RegularFile } };
-        probe.programs = { "/usr/bin/editor", "/usr/bin/xdg-open" };
+        probe.executable = probe.programHeader = { "/usr/bin/editor", "/usr/bin/xdg-open" };
+        probe.onPath = { { "xdg-open", "/usr/bin/xdg-open" } };
+        probe.textEntry.clear();
         FormRig rig;
         rig.probe = &probe;
         rig.create();

@@ -1,8 +1,7 @@
-#include "platform/targetprobe.h"
 #include "runner/taskplan.h"
 #include "storage/taskfile.h"
+#include "support/fakeprobe.h"
 
-#include <QHash>
 #include <QTest>
 
 using Kind = TargetAction::Kind;
@@ -10,33 +9,17 @@ using Kind = TargetAction::Kind;
 namespace {
 
 // A program on PATH, a document and a folder; nothing else exists.
-class SmallProbe final : public TargetProbe
+FakeProbe smallProbe()
 {
-public:
-    QHash<QByteArray, TargetProbe::Kind> paths { { "/usr/bin/xdg-open",
-                                                     TargetProbe::Kind::RegularFile },
+    FakeProbe probe;
+    probe.paths = { { "/usr/bin/xdg-open", TargetProbe::Kind::RegularFile },
         { "/usr/bin/xclock", TargetProbe::Kind::RegularFile },
         { "notes.txt", TargetProbe::Kind::RegularFile }, { "/tmp", TargetProbe::Kind::Folder } };
-    bool exists(const QByteArray &path) const override { return paths.contains(path); }
-    TargetProbe::Kind kind(const QByteArray &path) const override
-    {
-        return paths.value(path, TargetProbe::Kind::Missing);
-    }
-    bool isExecutableFile(const QByteArray &path) const override
-    {
-        return path == "/usr/bin/xclock" || path == "/usr/bin/xdg-open";
-    }
-    bool hasProgramHeader(const QByteArray &path) const override { return isExecutableFile(path); }
-    bool isTrustedEntry(const QByteArray &) const override { return false; }
-    QByteArray findProgram(const QByteArray &name) const override
-    {
-        return name == "xdg-open" ? QByteArray("/usr/bin/xdg-open") : QByteArray();
-    }
-    QByteArray defaultTextEntry() const override { return {}; }
-    bool sensibleBrowserWorks() const override { return false; }
-    QByteArray homeFolder() const override { return "/home/u"; }
-    QByteArray currentFolder() const override { return "/work"; }
-};
+    probe.executable = probe.programHeader = { "/usr/bin/xclock", "/usr/bin/xdg-open" };
+    probe.onPath = { { "xdg-open", "/usr/bin/xdg-open" } };
+    probe.textEntry.clear();
+    return probe;
+}
 
 } // namespace
 
@@ -87,7 +70,7 @@ private slots:
         QFETCH(QByteArrayList, names);
         QFETCH(QString, error);
 
-        const TaskPlan plan = planTask(TaskFileBytes { bytes }, SmallProbe());
+        const TaskPlan plan = planTask(TaskFileBytes { bytes }, smallProbe());
         QCOMPARE(plan.error, error);
         QCOMPARE(plan.items.size(), starts.size());
         for (qsizetype i = 0; i < plan.items.size(); ++i) {
@@ -115,7 +98,7 @@ private slots:
     {
         QFETCH(QByteArray, target);
         QFETCH(bool, worth);
-        const TaskPlan plan = planTask(TaskFileBytes { "1\r\n" + target + "\r\n" }, SmallProbe());
+        const TaskPlan plan = planTask(TaskFileBytes { "1\r\n" + target + "\r\n" }, smallProbe());
         QCOMPARE(plan.items.size(), 1);
         QCOMPARE(namesNothingWorthReporting(plan.items.constFirst()), worth);
     }
