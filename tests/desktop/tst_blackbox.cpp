@@ -39,16 +39,22 @@ class TestBlackBox : public QObject
         return !xdotool.readAllStandardOutput().trimmed().isEmpty();
     }
 
+    // The program on the display where there is one, offscreen otherwise.
+    static QProcessEnvironment programEnvironment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+            env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb")
+                                                    : QStringLiteral("offscreen"));
+        return env;
+    }
+
     // Runs the program on a task file and answers when it ended (ms since the epoch). When
     // windowSeen is given, looks for a window of the program all through the run.
     qint64 runToEnd(const QString &taskPath, bool *windowSeen = nullptr)
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-            env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb")
-                                                    : QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(programEnvironment());
         process.setProgram(m_program);
         process.setArguments({ taskPath });
         process.start();
@@ -174,11 +180,7 @@ private slots:
         task.close();
 
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-            env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb")
-                                                    : QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(programEnvironment());
         process.start(m_program, { taskPath });
         QVERIFY(process.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(m_log.launches().size(), 1, 20'000);

@@ -4,6 +4,32 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// The session's variables, each set only where the row gives it (a null text: unset).
+void setSession(QProcessEnvironment &environment, const QString &session, const QString &display,
+    const QString &waylandDisplay, const QString &userPlatform)
+{
+    const auto set = [&](const char *name, const QString &value) {
+        if (!value.isNull())
+            environment.insert(QString::fromLatin1(name), value);
+    };
+    set("XDG_SESSION_TYPE", session);
+    set("DISPLAY", display);
+    set("WAYLAND_DISPLAY", waylandDisplay);
+    set("QT_QPA_PLATFORM", userPlatform);
+}
+
+QList<QByteArray> commandLine(const QStringList &arguments)
+{
+    QList<QByteArray> argv { "/home/me/.local/bin/tempoly" };
+    for (const QString &argument : arguments)
+        argv.append(argument.toUtf8());
+    return argv;
+}
+
+} // namespace
+
 // The window system chosen for each kind of session.
 class TestWindowSystem : public QObject
 {
@@ -90,17 +116,8 @@ private slots:
 
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/me"));
-        const auto set = [&](const char *name, const QString &value) {
-            if (!value.isNull())
-                environment.insert(QString::fromLatin1(name), value);
-        };
-        set("XDG_SESSION_TYPE", session);
-        set("DISPLAY", display);
-        set("WAYLAND_DISPLAY", waylandDisplay);
-        set("QT_QPA_PLATFORM", userPlatform);
-        QList<QByteArray> argv { "/home/me/.local/bin/tempoly" };
-        for (const QString &argument : arguments)
-            argv.append(argument.toUtf8());
+        setSession(environment, session, display, waylandDisplay, userPlatform);
+        const QList<QByteArray> argv = commandLine(arguments);
 
         const std::optional<QByteArray> platform = WindowSystem::qtPlatformFor(environment, argv);
         QCOMPARE(platform.value_or(QByteArray()), chosen);
@@ -178,17 +195,8 @@ private slots:
         }
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        const auto set = [&](const char *name, const QString &value) {
-            if (!value.isNull())
-                environment.insert(QString::fromLatin1(name), value);
-        };
-        set("XDG_SESSION_TYPE", session);
-        set("DISPLAY", display);
-        set("WAYLAND_DISPLAY", waylandDisplay);
-        set("QT_QPA_PLATFORM", userPlatform);
-        QList<QByteArray> argv { "/home/me/.local/bin/tempoly" };
-        for (const QString &argument : arguments)
-            argv.append(argument.toUtf8());
+        setSession(environment, session, display, waylandDisplay, userPlatform);
+        const QList<QByteArray> argv = commandLine(arguments);
         QCOMPARE(WindowSystem::missingDisplay(environment, argv), missing);
     }
 };
