@@ -1,6 +1,5 @@
 #include "support/launchlog.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,7 +75,7 @@ class TestBlackBox : public QObject
             qWarning("the program did not end");
             return -1;
         }
-        const qint64 end = QDateTime::currentMSecsSinceEpoch();
+        const qint64 end = LaunchLog::nowMs();
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             qWarning() << "exit" << process.exitStatus() << process.exitCode()
                        << process.readAllStandardError();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <time.h>
+
 // Launch targets for the black-box runs: small programs that write down when they ran, and what
 // they saw of one environment variable, into one log.
 class LaunchLog
@@ -14,7 +16,7 @@ public:
     struct Launch
     {
         QString name;
-        qint64 atMs; // since the epoch
+        qint64 atMs; // on the clock of nowMs()
         QByteArray seen; // the variable's value, "<unset>" when it was not there
     };
 
@@ -23,6 +25,15 @@ public:
         , m_path(folder + QStringLiteral("/launches.log"))
         , m_variable(variable)
     { }
+
+    // The moment now on the stubs' clock: the time since boot, which a step of the wall clock
+    // (a time server, a user setting the date) does not move, unlike bash's $EPOCHREALTIME.
+    static qint64 nowMs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    }
 
     QString path() const { return m_path; }
     void clear() { QFile::remove(m_path); }
@@ -34,9 +45,10 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write a stub");
-        // bash's own clock, so that the stamp costs no second program.
-        file.write("#!/bin/bash\necho \"" + name.toUtf8() + " $EPOCHREALTIME ${" + m_variable
-            + "-<unset>}\" >> '" + m_path.toUtf8() + "'\n");
+        // /proc/uptime is the clock of nowMs() to 10 ms, read by a bash builtin, so that the stamp
+        // costs no second program.
+        file.write("#!/bin/bash\nread -r up rest < /proc/uptime\necho \"" + name.toUtf8()
+            + " $up ${" + m_variable + "-<unset>}\" >> '" + m_path.toUtf8() + "'\n");
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
