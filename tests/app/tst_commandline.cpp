@@ -19,6 +19,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Whether AddressSanitizer is on: GCC says so by a macro, clang by __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZER
+#endif
+#endif
+
 using Targets = QList<QByteArray>;
 
 namespace {
@@ -243,7 +252,7 @@ private slots:
 
     void outOfMemoryIsAnError()
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ADDRESS_SANITIZER)
         QSKIP("AddressSanitizer reserves more address space than any limit would allow");
 #endif
         // Fifty million line breaks size the run for twenty-five million items: far more than

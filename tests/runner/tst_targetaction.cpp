@@ -252,17 +252,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<TargetAction>("expected");
-        const QByteArray report936 = "\xb1\xa8\xb8\xe6.txt";
-        const QByteArray report = "\xe6\x8a\xa5\xe5\x91\x8a.txt";
+        const QByteArray reportFile936 = report936 + ".txt";
+        const QByteArray reportFile = report + ".txt";
 
         QTest::newRow("web address, any case")
             << QByteArray("hTtP://example.com/?a=1")
             << TargetAction { Kind::Browser, "hTtP://example.com/?a=1", "/usr/bin/x-www-browser",
                    { "x-www-browser", "hTtP://example.com/?a=1" } };
         QTest::newRow("web address in code page 936 goes in UTF-8")
-            << "http://x/" + report936
-            << TargetAction { Kind::Browser, "http://x/" + report, "/usr/bin/x-www-browser",
-                   { "x-www-browser", "http://x/" + report } };
+            << "http://x/" + reportFile936
+            << TargetAction { Kind::Browser, "http://x/" + reportFile, "/usr/bin/x-www-browser",
+                   { "x-www-browser", "http://x/" + reportFile } };
         QTest::newRow("a program by its path")
             << QByteArray("tools/run")
             << TargetAction { Kind::Program, "tools/run", "tools/run", { "tools/run" } };
@@ -297,7 +297,7 @@ private slots:
         QTest::newRow("the home folder itself")
             << QByteArray("~/") << opens(Kind::Folder, "/home/u/", "/home/u/");
         QTest::newRow("a legacy name in UTF-8 on disk")
-            << report936 << opens(Kind::Document, report, "/work/" + report);
+            << reportFile936 << opens(Kind::Document, reportFile, "/work/" + reportFile);
         QTest::newRow("a legacy name on disk comes first")
             << QByteArray("\xb9\xa4\xbe\xdf")
             << opens(Kind::Folder, "\xb9\xa4\xbe\xdf", "/work/\xb9\xa4\xbe\xdf");
@@ -305,8 +305,8 @@ private slots:
                                << opens(Kind::Uri, "mailto:a@example.com", "mailto:a@example.com");
         QTest::newRow("a URI with a trailing blank stays as written")
             << QByteArray("mailto:a ") << opens(Kind::Uri, "mailto:a ", "mailto:a ");
-        QTest::newRow("a URI in code page 936 goes in UTF-8")
-            << "mailto:" + report936 << opens(Kind::Uri, "mailto:" + report, "mailto:" + report);
+        QTest::newRow("a URI in code page 936 goes in UTF-8") << "mailto:"
+                + reportFile936 << opens(Kind::Uri, "mailto:" + reportFile, "mailto:" + reportFile);
         QTest::newRow("a trusted desktop entry")
             << QByteArray("/apps/menu.desktop")
             << TargetAction { Kind::DesktopEntry, "/apps/menu.desktop", "/usr/bin/gio",
