@@ -1,7 +1,5 @@
 #include "platform/fileio.h"
 
-#include "platform/filesystem.h"
-
 #include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
@@ -165,9 +163,4 @@ int writeFileAtomically(const QByteArray &path, const QByteArray &data)
         return err;
     }
     return 0;
-}
-
-int readWholeFile(const QByteArray &path, QByteArray &data)
-{
-    return FileSystem::readRegularFile(path, data);
 }

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-// Whole files read and replaced by their names' bytes. Our own, not QSaveFile, which takes a
-// QString name and would lose a name in a legacy code page.
+// Whole files replaced by their names' bytes (FileSystem::readRegularFile reads them). Our own,
+// not QSaveFile, which takes a QString name and would lose a name in a legacy code page.
 //
 // Paths are bytes, as the file system holds them. Each call answers 0, or the system's error
 // number of the step that failed; the caller words it for the user (fileErrorText).
@@ -15,8 +15,3 @@
 // without write permission is refused as the system refuses it, and so is an entry that is no
 // regular file (EACCES; EISDIR for a folder).
 [[nodiscard]] int writeFileAtomically(const QByteArray &path, const QByteArray &data);
-
-// Reads the whole file into data, as FileSystem::readRegularFile does: a folder is refused
-// (EISDIR), and so is any other entry that is no regular file (EACCES), unopened, so that a FIFO
-// in its place does not wait for a writer.
-[[nodiscard]] int readWholeFile(const QByteArray &path, QByteArray &data);

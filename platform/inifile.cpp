@@ -91,7 +91,7 @@ ParsedLine parse(QByteArrayView text)
 std::optional<QByteArray> readFile(const QByteArray &path, bool *missing = nullptr)
 {
     QByteArray data;
-    if (readWholeFile(path, data) != 0) {
+    if (FileSystem::readRegularFile(path, data) != 0) {
         if (missing)
             *missing = !FileSystem::exists(path);
         return std::nullopt;

@@ -1,7 +1,7 @@
 #include "platform/targetprobe.h"
 
 #include "platform/blanks.h"
-#include "platform/fileio.h"
+#include "platform/filesystem.h"
 #include "platform/spawn.h"
 #include "platform/xdg.h"
 
@@ -156,7 +156,7 @@ QByteArray defaultApplicationEntry(QByteArrayView mimeType)
     QList<QByteArray> lists;
     for (const QByteArray &folder : std::as_const(listFolders))
         for (const QByteArray &name : std::as_const(listNames))
-            if (QByteArray text; readWholeFile(folder + '/' + name, text) == 0)
+            if (QByteArray text; FileSystem::readRegularFile(folder + '/' + name, text) == 0)
                 lists.append(text);
 
     for (const QByteArray &list : std::as_const(lists))
@@ -172,7 +172,7 @@ QByteArray defaultApplicationEntry(QByteArrayView mimeType)
             removed.insert(id);
     }
     for (const QByteArray &folder : std::as_const(applicationFolders))
-        if (QByteArray text; readWholeFile(folder + "/mimeinfo.cache", text) == 0)
+        if (QByteArray text; FileSystem::readRegularFile(folder + "/mimeinfo.cache", text) == 0)
             associated += listedIds(text, "MIME Cache", mimeType);
     for (const QByteArray &id : std::as_const(associated))
         if (!removed.contains(id))

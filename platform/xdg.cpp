@@ -31,7 +31,7 @@ QString baseFolder(const char *variable, const char *fallback)
 std::optional<QByteArray> readFile(const QString &path)
 {
     QByteArray data;
-    if (readWholeFile(QFile::encodeName(path), data) != 0)
+    if (FileSystem::readRegularFile(QFile::encodeName(path), data) != 0)
         return std::nullopt;
     return data;
 }

@@ -43,7 +43,7 @@ std::optional<QByteArray> RecoveryCopies::newerCopy(const QByteArray &taskFilePa
     if (!fileTime)
         return std::nullopt;
     QByteArray text;
-    if (*copyTime <= *fileTime || readWholeFile(path, text) != 0) {
+    if (*copyTime <= *fileTime || FileSystem::readRegularFile(path, text) != 0) {
         drop(taskFilePath);
         return std::nullopt;
     }

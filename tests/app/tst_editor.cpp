@@ -3,7 +3,6 @@
 #include "app/tabcontrol.h"
 #include "app/updown.h"
 #include "platform/error.h"
-#include "platform/fileio.h"
 #include "platform/filesystem.h"
 #include "runner/taskrun.h"
 #include "storage/taskfile.h"
@@ -804,7 +803,7 @@ private slots:
         QVERIFY(click(form, QStringLiteral("日常")));
         QVERIFY(rig.dialogs.errors().isEmpty());
         QByteArray saved;
-        QCOMPARE(readWholeFile(file, saved), 0);
+        QCOMPARE(FileSystem::readRegularFile(file, saved), 0);
         QCOMPARE(saved, QByteArray("3\r\nedited\r\n"));
         QByteArrayList names = *FileSystem::listFolder(testTaskFolder().path());
         names.removeIf([](const QByteArray &n) { return !n.endsWith(".lst"); });

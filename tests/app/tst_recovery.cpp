@@ -35,7 +35,7 @@ class TestRecovery : public QObject
     static QByteArray get(const QByteArray &path)
     {
         QByteArray bytes;
-        return readWholeFile(path, bytes) == 0 ? bytes : QByteArray("<missing>");
+        return FileSystem::readRegularFile(path, bytes) == 0 ? bytes : QByteArray("<missing>");
     }
     static bool hasCopy(const FormRig &rig, const QByteArray &taskFilePath)
     {

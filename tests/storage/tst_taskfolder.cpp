@@ -35,7 +35,7 @@ class TestTaskFolder : public QObject
     static QByteArray bytesOf(const QByteArray &path)
     {
         QByteArray data;
-        return readWholeFile(path, data) == 0 ? data : QByteArray("<missing>");
+        return FileSystem::readRegularFile(path, data) == 0 ? data : QByteArray("<missing>");
     }
 
 private slots:
