@@ -5,6 +5,8 @@
 //   bench_drive startup|schedule|idle|editor-memory --tempoly EXE --bare EXE --stub EXE [--runs N]
 //
 // Run it under an X display (QT_QPA_PLATFORM=xcb is set for the programs it starts).
+#include "measures.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -34,38 +36,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Ns = long long;
-
-Ns nowNs()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<Ns>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
+using namespace bench;
 
 void sleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-[[noreturn]] void die(const std::string &message)
-{
-    std::fprintf(stderr, "bench_drive: %s\n", message.c_str());
-    std::exit(1);
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return NAN;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double maximum(const std::vector<double> &values)
-{
-    return values.empty() ? NAN : *std::max_element(values.begin(), values.end());
 }
 
 double mean(const std::vector<double> &values)
@@ -75,24 +50,10 @@ double mean(const std::vector<double> &values)
         : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
 }
 
-std::string fixed(double value, int decimals)
+[[noreturn]] void die(const std::string &message)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-void row(const std::string &figure, const std::string &measured, const std::string &reference,
-    const std::string &ratio, const std::string &goal)
-{
-    std::printf("| %s | %s | %s | %s | %s |\n", figure.c_str(), measured.c_str(), reference.c_str(),
-        ratio.c_str(), goal.c_str());
-    std::fflush(stdout);
-}
-
-std::string ratioText(double measured, double reference)
-{
-    return reference > 0 ? fixed(measured / reference, 2) + "×" : "–";
+    std::fprintf(stderr, "bench_drive: %s\n", message.c_str());
+    std::exit(1);
 }
 
 // A fresh place for one program: its folder (tasks and settings live beside the executable), a
@@ -180,16 +141,6 @@ int finish(pid_t pid)
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return status;
-}
-
-std::vector<Ns> readStamps(const fs::path &path)
-{
-    std::vector<Ns> stamps;
-    std::ifstream in(path);
-    Ns stamp = 0;
-    while (in >> stamp)
-        stamps.push_back(stamp);
-    return stamps;
 }
 
 // The stub may still be on its way when the program that started it has ended.
@@ -398,40 +349,9 @@ void startup(const Options &options)
 
 // ---- Schedule ------------------------------------------------------------------------------
 
-// Delays of 1 s, with zeros (1 s after the launch before) and runs of equal delays (timed from
-// the tick before) among them. The first item, 10 ms after the start, marks the start-up.
-const std::vector<int> scheduleDelays
-    = { 0, 1, 1, 1, 0, 1, 1, 0, 0, 2, 2, 1, 1, 1, 0, 1, 2, 1, 1, 1 };
-
-// Each launch's error against its ideal moment: an item whose wait is a new period starts its
-// countdown at the launch before; one whose delay gives the period the timer already has is
-// timed from the tick before, the ideal one. The first item is the start-up's and is left out.
-std::vector<double> scheduleErrors(const std::vector<Ns> &stamps)
-{
-    std::vector<double> errors;
-    auto periodMs = [](int delay, Ns zero) { return delay > 0 ? Ns(delay) * 1000 : zero; };
-    Ns previousPeriod = periodMs(scheduleDelays[0], 10);
-    Ns previousIdeal = stamps[0];
-    for (size_t k = 1; k < scheduleDelays.size() && k < stamps.size(); ++k) {
-        const int delay = scheduleDelays[k];
-        const Ns period = periodMs(delay, 1000);
-        const bool repeats = delay > 0 && period == previousPeriod;
-        const Ns ideal = (repeats ? previousIdeal : stamps[k - 1]) + period * 1000000;
-        errors.push_back(static_cast<double>(stamps[k] - ideal) / 1e6);
-        previousIdeal = ideal;
-        previousPeriod = period;
-    }
-    return errors;
-}
-
 void printSchedule(const std::string &name, const std::vector<double> &errors,
     const std::vector<double> &reference)
 {
-    auto absolute = [](std::vector<double> values) {
-        for (double &value : values)
-            value = std::fabs(value);
-        return values;
-    };
     const std::vector<double> first(errors.begin(), errors.begin() + 5);
     const std::vector<double> last(errors.end() - 5, errors.end());
     const std::vector<double> refFirst(reference.begin(), reference.begin() + 5);
@@ -491,11 +411,8 @@ void schedule(const Options &options)
         for (double &error : *list)
             error -= stubCost;
     printSchedule("Schedule, 20 items", errors, reference);
-    std::string each;
-    for (double error : errors)
-        each += (each.empty() ? "" : " ") + fixed(error, 1);
     std::fprintf(stderr, "errors of items 2-20 (ms, the stub's %.2f ms taken off): %s\n", stubCost,
-        each.c_str());
+        eachError(errors).c_str());
 }
 
 // ---- Waiting and memory --------------------------------------------------------------------
