@@ -30,23 +30,21 @@ stage "format" tools/format-check.sh
 build default
 stage "test default" ctest --preset default -j"$(nproc)"
 
-if ! command -v clang++ >/dev/null; then
+if command -v clang++ >/dev/null; then
+    build asan
+    build fuzz
+    fuzz_log=$(mktemp /tmp/tempoly-fuzz.XXXXXX)
+    trap 'rm -f "$fuzz_log"' EXIT
+    stage "test fuzz" ctest --preset fuzz -j3 >"$fuzz_log" 2>&1 &
+    fuzz=$!
+    status=0
+    stage "test asan" ctest --preset asan -j"$(nproc)" || status=$?
+    wait "$fuzz" || status=$?
+    cat "$fuzz_log"
+    [ "$status" -eq 0 ]
+else
     build asan -DCMAKE_CXX_COMPILER=g++
     stage "test asan" ctest --preset asan -j"$(nproc)"
     echo "== fuzz: no clang++, skipped"
-    echo "== all tests passed in $SECONDS s"
-    exit 0
 fi
-
-build asan
-build fuzz
-fuzz_log=$(mktemp /tmp/tempoly-fuzz.XXXXXX)
-trap 'rm -f "$fuzz_log"' EXIT
-stage "test fuzz" ctest --preset fuzz -j3 >"$fuzz_log" 2>&1 &
-fuzz=$!
-status=0
-stage "test asan" ctest --preset asan -j"$(nproc)" || status=$?
-wait "$fuzz" || status=$?
-cat "$fuzz_log"
-[ "$status" -eq 0 ]
 echo "== all tests passed in $SECONDS s"
