@@ -1,10 +1,13 @@
 #!/bin/bash
-# Runs one test binary with a home and XDG folders of its own, a fresh current folder and a
-# pinned locale, time zone and Qt platform. The tests keep their tasks and settings in
-# temporary folders, under TEMPOLY_TEST_TMP; it is all removed afterwards.
+# Runs one test binary in an environment of its own: a home and every XDG folder below a
+# temporary folder, a fresh current folder, a pinned locale, time zone and Qt platform, and no
+# session of the caller's (display, session bus, desktop, browser). The tests keep their tasks and
+# settings in temporary folders, under TEMPOLY_TEST_TMP; it is all removed afterwards.
 #   run-test.sh [--x-server] TEST-BINARY [ARGUMENTS...]
-# With --x-server the test gets an X server of its own (Xvfb, 1280 x 1024), which ends with it;
-# without, it sees no display at all.
+# With --x-server the test gets an X server (Xvfb, 1280 x 1024) and a session bus of its own,
+# which end with it; without, it sees no display and no bus at all.
+# With TEMPOLY_TEST_STRICT set (the README's test command), an X server that cannot be started
+# fails the test; otherwise the tests that need one skip.
 set -u
 x_server=false
 if [ "${1-}" = --x-server ]; then
@@ -15,11 +18,13 @@ bin=$1
 shift
 tmp=$(mktemp -d /tmp/tempoly-test.XXXXXX)
 xvfb=
+bus=
 finish() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null
-        wait "$xvfb" 2>/dev/null
-    fi
+    local pid
+    for pid in $bus $xvfb; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     chmod -R u+rwX "$tmp" 2>/dev/null
     rm -rf "$tmp"
 }
@@ -63,18 +68,58 @@ start_x_server() {
     return 1
 }
 
-mkdir -p "$tmp/home/.local/share" "$tmp/home/.config" "$tmp/work"
+# Starts a session bus for the test alone, as a desktop session has one, and sets
+# DBUS_SESSION_BUS_ADDRESS for it. Without it, the first Qt or GLib program on the X server would
+# autolaunch one (dbus-x11), with the AT-SPI bus, and both would outlive the test.
+start_session_bus() {
+    command -v dbus-daemon >/dev/null || return 1
+    mkfifo "$tmp/bus-ready"
+    dbus-daemon --session --nofork --address="unix:path=$tmp/bus" --print-address=3 \
+        3>"$tmp/bus-ready" >"$tmp/bus.log" 2>&1 &
+    bus=$!
+    local address=
+    read -r -t 30 address <"$tmp/bus-ready"
+    [ -n "$address" ] || return 1
+    export DBUS_SESSION_BUS_ADDRESS="$address"
+}
+
+# Nothing of the caller's environment reaches the test but the search path, the user's name, the
+# sanitizers' options and the variables of the test's own (TEMPOLY_*): the program and the tests
+# read XDG_*, QT_*, BROWSER, DISPLAY, the session bus and the desktop's name, and with the
+# developer's values they would read or write the developer's own files and session.
+for name in $(compgen -e); do
+    case $name in
+    PATH | USER | LOGNAME | ASAN_OPTIONS | LSAN_OPTIONS | UBSAN_OPTIONS | TEMPOLY_*) ;;
+    *) unset "$name" ;;
+    esac
+done
+mkdir -p "$tmp/home/.local/share" "$tmp/home/.local/state" "$tmp/home/.config" \
+    "$tmp/home/.cache" "$tmp/runtime" "$tmp/work"
+chmod 0700 "$tmp/runtime"
 export HOME="$tmp/home"
 export XDG_DATA_HOME="$tmp/home/.local/share"
 export XDG_CONFIG_HOME="$tmp/home/.config"
+export XDG_STATE_HOME="$tmp/home/.local/state"
+export XDG_CACHE_HOME="$tmp/home/.cache"
+export XDG_RUNTIME_DIR="$tmp/runtime"
 export XDG_DATA_DIRS=/usr/local/share:/usr/share
+export XDG_CONFIG_DIRS=/etc/xdg
+# Nothing listens there: a test that reaches for the session bus without one of its own fails
+# to connect rather than reaching the caller's.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-session-bus"
 export QT_QPA_PLATFORM=offscreen
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
 export TEMPOLY_TEST_TMP="$tmp"
-unset DISPLAY XAUTHORITY WAYLAND_DISPLAY
-if $x_server && ! start_x_server; then
-    echo "run-test.sh: no X server could be started; the tests that need one skip" >&2
-    unset DISPLAY XAUTHORITY
+if $x_server; then
+    if ! start_x_server || ! start_session_bus; then
+        if [ -n "${TEMPOLY_TEST_STRICT-}" ]; then
+            echo "run-test.sh: no X server or session bus could be started for $bin" >&2
+            exit 1
+        fi
+        echo "run-test.sh: no X server or session bus could be started; the tests that need" \
+            "one skip" >&2
+        unset DISPLAY XAUTHORITY
+    fi
 fi
 cd "$tmp/work"
 "$bin" "$@" 2>&1 | tee "$tmp/output"
