@@ -1,4 +1,5 @@
 #include "support/launchlog.h"
+#include "support/need.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -150,8 +151,7 @@ private slots:
         // 2.7 s; the bound sits between that and the period.
         QVERIFY2(ended - got[2].atMs < 4000,
             qPrintable(QStringLiteral("ended %1 ms after c").arg(ended - got[2].atMs)));
-        if (!looks)
-            QSKIP("needs a display (xvfb-run) and xdotool to see the interrupt window");
+        TEMPOLY_NEED(looks, "needs a display (xvfb-run) and xdotool to see the interrupt window");
         QCOMPARE(windowSeen, window);
     }
 

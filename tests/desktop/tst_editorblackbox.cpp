@@ -1,4 +1,5 @@
 #include "support/desktop.h"
+#include "support/need.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,12 +75,15 @@ class TestEditorBlackBox : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs a display: run under xvfb-run");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool");
-        if (haveTools({ QStringLiteral("openbox") }))
+        TEMPOLY_NEED(
+            !qEnvironmentVariableIsEmpty("DISPLAY"), "needs a display: run under xvfb-run");
+        TEMPOLY_NEED(haveTools({ QStringLiteral("xdotool") }), "needs xdotool");
+        // Run by hand, the editor may go without a window manager; the focus then stays where
+        // the keys put it.
+        if (haveCheckTool(QStringLiteral("openbox")))
             QVERIFY(m_windowManager.start(X11Display(QProcessEnvironment::systemEnvironment())));
+        else if (strictTestRun())
+            return;
         m_folder = m_dir.filePath(QStringLiteral("program"));
         QDir().mkpath(m_folder);
         QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), m_folder + "/tempoly"));

@@ -1,5 +1,6 @@
 #include "support/desktop.h"
 #include "support/launchlog.h"
+#include "support/need.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,12 +40,11 @@ class TestGnomeSession : public QObject
 private slots:
     void initTestCase()
     {
-        if (!haveTools({ "mutter", "dbus-daemon", "xdotool", "xprop", "xwininfo", "xev" }))
-            QSKIP("needs mutter, dbus-daemon, xdotool, x11-utils (the README's test command "
-                  "installs them)");
-        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath)
-                + QStringLiteral("/platforms/libqwayland-generic.so")))
-            QSKIP("needs qt6-wayland");
+        TEMPOLY_NEED(haveTools({ "mutter", "dbus-daemon", "xdotool", "xprop", "xwininfo", "xev" }),
+            "needs mutter, dbus-daemon, xdotool, x11-utils");
+        TEMPOLY_NEED(QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                         + QStringLiteral("/platforms/libqwayland-generic.so")),
+            "needs qt6-wayland");
         QVERIFY(m_dir.isValid());
         QDir(m_dir.path()).mkpath(QStringLiteral("program"));
         m_program = m_dir.filePath(QStringLiteral("program/tempoly"));

@@ -1,5 +1,6 @@
 #include "support/desktop.h"
 #include "support/formrig.h"
+#include "support/need.h"
 
 #include "app/tabcontrol.h"
 #include "storage/taskfolder.h"
@@ -94,10 +95,10 @@ class TestHiDpi : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs a display: run under xvfb-run");
-        if (!haveTools({ "openbox", "xdotool", "xprop", "xwininfo" }))
-            QSKIP("needs openbox, xdotool and x11-utils");
+        TEMPOLY_NEED(
+            !qEnvironmentVariableIsEmpty("DISPLAY"), "needs a display: run under xvfb-run");
+        TEMPOLY_NEED(haveTools({ "openbox", "xdotool", "xprop", "xwininfo" }),
+            "needs openbox, xdotool and x11-utils");
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(m_windowManager.start(m_x11));
 

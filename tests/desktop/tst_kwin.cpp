@@ -1,5 +1,6 @@
 #include "support/desktop.h"
 #include "support/launchlog.h"
+#include "support/need.h"
 
 #include <QImage>
 #include <QProcess>
@@ -115,10 +116,10 @@ class TestKWin : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs a display: run under xvfb-run");
-        if (!haveTools({ "kwin_x11", "xdotool", "xprop" }))
-            QSKIP("needs kwin-x11, xdotool and x11-utils");
+        TEMPOLY_NEED(
+            !qEnvironmentVariableIsEmpty("DISPLAY"), "needs a display: run under xvfb-run");
+        TEMPOLY_NEED(
+            haveTools({ "kwin_x11", "xdotool", "xprop" }), "needs kwin-x11, xdotool and x11-utils");
         m_rig.prepare();
         if (QTest::currentTestFailed())
             return;

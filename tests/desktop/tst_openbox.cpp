@@ -1,5 +1,6 @@
 #include "support/desktop.h"
 #include "support/launchlog.h"
+#include "support/need.h"
 
 #include <QProcess>
 #include <QTest>
@@ -40,10 +41,10 @@ class TestOpenbox : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs a display: run under xvfb-run");
-        if (!haveTools({ "openbox", "xdotool", "xprop", "xwininfo", "xev" }))
-            QSKIP("needs openbox, xdotool and x11-utils");
+        TEMPOLY_NEED(
+            !qEnvironmentVariableIsEmpty("DISPLAY"), "needs a display: run under xvfb-run");
+        TEMPOLY_NEED(haveTools({ "openbox", "xdotool", "xprop", "xwininfo", "xev" }),
+            "needs openbox, xdotool and x11-utils");
         m_rig.prepare();
         if (QTest::currentTestFailed())
             return;

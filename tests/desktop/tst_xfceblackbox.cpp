@@ -1,5 +1,6 @@
 #include "support/desktop.h"
 #include "support/launchlog.h"
+#include "support/need.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -102,11 +103,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs a display: run under xvfb-run");
-        if (!haveTools({ QStringLiteral("openbox"), QStringLiteral("xprop"),
-                QStringLiteral("xdg-open"), QStringLiteral("exo-open") }))
-            QSKIP("needs openbox, x11-utils, xdg-utils and exo-utils");
+        TEMPOLY_NEED(
+            !qEnvironmentVariableIsEmpty("DISPLAY"), "needs a display: run under xvfb-run");
+        TEMPOLY_NEED(haveTools({ QStringLiteral("openbox"), QStringLiteral("xprop"),
+                         QStringLiteral("xdg-open"), QStringLiteral("exo-open") }),
+            "needs openbox, x11-utils, xdg-utils and exo-utils");
         QVERIFY(m_windowManager.start(m_x11));
         const QString built = qEnvironmentVariable("TEMPOLY_EXE");
         QVERIFY2(QFile::exists(built), "TEMPOLY_EXE names no program");

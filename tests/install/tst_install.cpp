@@ -1,5 +1,6 @@
 #include "support/files.h"
 #include "support/install.h"
+#include "support/need.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -38,10 +39,10 @@ class TestInstall : public QObject
     // desktop-file-validate, where it is installed, finds nothing to say about the entry.
     static void validateDesktopEntry(const QString &path)
     {
+        if (!haveCheckTool(QStringLiteral("desktop-file-validate")))
+            return;
         const QString validator
             = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-        if (validator.isEmpty())
-            return;
         QProcess validate;
         validate.setProcessChannelMode(QProcess::MergedChannels);
         validate.start(validator, { path });
@@ -201,9 +202,7 @@ private slots:
 
 void TestInstall::initTestCase()
 {
-    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
-    if (cmake.isEmpty())
-        QSKIP("cmake is not on PATH");
+    TEMPOLY_NEED(!QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty(), "needs cmake");
     QVERIFY(m_dir.isValid());
     // The default prefix of a user's home, for the README's commands.
     m_home = m_dir.filePath(QStringLiteral("home"));
@@ -250,7 +249,7 @@ void TestInstall::layout()
         = readBytes(installed(QStringLiteral("share/mime/packages/tempoly.xml")));
     QVERIFY(package.contains("<mime-type type=\"application/x-tempoly-task\">"));
     QVERIFY(package.contains("<glob pattern=\"*.lst\"/>"));
-    if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
+    if (haveCheckTool(QStringLiteral("update-mime-database")))
         QVERIFY(readBytes(installed(QStringLiteral("share/mime/globs2")))
                     .contains("application/x-tempoly-task:*.lst"));
 }
@@ -360,8 +359,7 @@ void TestInstall::anotherCopyLeavesTheMenuEntry()
 
     // The desktop opens a task file with the copy started last.
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (gio.isEmpty())
-        QSKIP("needs gio (libglib2.0-bin) to open the task file");
+    TEMPOLY_NEED(!gio.isEmpty(), "needs gio (libglib2.0-bin) to open the task file");
     QProcess open;
     open.setProcessEnvironment(installedEnvironment());
     open.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -404,8 +402,7 @@ void TestInstall::startsAtLoginAsTheReadmeSays()
 
     // Started as the desktop starts it, the editor runs the last task on its own.
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (gio.isEmpty())
-        QSKIP("needs gio (libglib2.0-bin) to start the entry");
+    TEMPOLY_NEED(!gio.isEmpty(), "needs gio (libglib2.0-bin) to start the entry");
     const QString folder = installed(QStringLiteral("lib/tempoly"));
     const QString target = marker(m_dir.filePath(QStringLiteral("login-item")));
     store(folder + QStringLiteral("/login.lst"), "0\r\n" + QFile::encodeName(target) + "\r\n");
@@ -435,9 +432,8 @@ void TestInstall::manualPage()
 {
     const QString page = installed(QStringLiteral("share/man/man1/tempoly.1"));
     QVERIFY(QFileInfo(page).isFile());
-    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
-    if (man.isEmpty())
-        QSKIP("needs man (man-db)");
+    TEMPOLY_NEED(
+        !QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty(), "needs man (man-db)");
     QByteArray text;
     renderManualPage(page, text);
     if (QTest::currentTestFailed())
@@ -523,8 +519,7 @@ void TestInstall::uninstallsThroughALinkTwice()
         store(home + QLatin1Char('/') + path, "the user's own " + path.toUtf8() + '\n');
     }
     const QMap<QString, QByteArray> users = snapshot(home);
-    const bool haveMimeTool
-        = !QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty();
+    const bool haveMimeTool = haveCheckTool(QStringLiteral("update-mime-database"));
     if (haveMimeTool)
         QCOMPARE(
             runIn(home,
@@ -601,8 +596,8 @@ void TestInstall::uninstallRefusedWithoutWriteAccess()
         // Root may write anything: another user, who can read the prefix but not write it, runs
         // it instead.
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            QSKIP("needs setpriv (util-linux) to run the uninstall as another user");
+        TEMPOLY_NEED(
+            !setpriv.isEmpty(), "needs setpriv (util-linux) to run the uninstall as another user");
         QVERIFY(QFile::setPermissions(
             m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther));
         env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("nobody")));

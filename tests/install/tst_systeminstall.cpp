@@ -1,5 +1,6 @@
 #include "support/files.h"
 #include "support/install.h"
+#include "support/need.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -77,9 +78,9 @@ class TestSystemInstall : public QObject
     // A checker of the system's, where it is installed, finds nothing to say about the file.
     static void validate(const QString &tool, const QStringList &arguments)
     {
-        const QString program = QStandardPaths::findExecutable(tool);
-        if (program.isEmpty())
+        if (!haveCheckTool(tool))
             return;
+        const QString program = QStandardPaths::findExecutable(tool);
         QProcess check;
         check.setProcessChannelMode(QProcess::MergedChannels);
         check.start(program, arguments);
@@ -104,9 +105,7 @@ private slots:
 
 void TestSystemInstall::initTestCase()
 {
-    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
-    if (cmake.isEmpty())
-        QSKIP("cmake is not on PATH");
+    TEMPOLY_NEED(!QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty(), "needs cmake");
     QVERIFY(m_dir.isValid());
     m_root = m_dir.filePath(QStringLiteral("root"));
     m_home = m_dir.filePath(QStringLiteral("home/user"));
@@ -172,9 +171,8 @@ void TestSystemInstall::layout()
 void TestSystemInstall::manualPage()
 {
     const QString page = installed(QStringLiteral("share/man/man1/tempoly.1"));
-    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
-    if (man.isEmpty())
-        QSKIP("needs man (man-db)");
+    TEMPOLY_NEED(
+        !QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty(), "needs man (man-db)");
     QByteArray text;
     renderManualPage(page, text);
     if (QTest::currentTestFailed())

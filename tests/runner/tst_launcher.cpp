@@ -1,5 +1,6 @@
 #include "runner/launcher.h"
 #include "support/files.h"
+#include "support/need.h"
 #include "support/processes.h"
 
 #include <QDir>
@@ -328,8 +329,7 @@ private slots:
     {
         QFETCH(QByteArray, target);
         QFETCH(Bytes, started);
-        if (m_gioFolder.isEmpty())
-            QSKIP("gio (libglib2.0-bin) is not installed");
+        TEMPOLY_NEED(!m_gioFolder.isEmpty(), "needs gio (libglib2.0-bin)");
         PathOverride pathOverride(m_stubs + ':' + m_gioFolder);
         const TargetAction decided = decideTarget(target, SystemTargetProbe());
         QCOMPARE(decided.program, m_gioFolder + "/gio");

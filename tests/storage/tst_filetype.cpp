@@ -2,6 +2,7 @@
 #include "platform/xdg.h"
 #include "storage/filetype.h"
 #include "support/files.h"
+#include "support/need.h"
 #include "support/processes.h"
 
 #include <QCoreApplication>
@@ -137,7 +138,7 @@ void TestFileType::init()
     QVERIFY(m_root->isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath("data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath("config")));
-    m_haveUpdateTool = !QStandardPaths::findExecutable("update-mime-database").isEmpty();
+    m_haveUpdateTool = haveCheckTool(QStringLiteral("update-mime-database"));
 }
 
 void TestFileType::baseFolders_data()
@@ -226,9 +227,8 @@ void TestFileType::writesTheAssociation()
         QVERIFY2(entry.contains(line), line.constData());
     // The menu entry is the install's, never a start's.
     QVERIFY(!QFileInfo::exists(menuEntryPath()));
-    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
-    if (!validator.isEmpty())
-        QCOMPARE(runTool(validator, { desktopPath() }), QByteArray());
+    if (haveCheckTool(QStringLiteral("desktop-file-validate")))
+        QCOMPARE(runTool(QStringLiteral("desktop-file-validate"), { desktopPath() }), QByteArray());
 
     // The entry is the type's default application.
     QCOMPARE(
@@ -241,8 +241,8 @@ void TestFileType::writesTheAssociation()
 void TestFileType::desktopToolsSeeIt()
 {
     const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
-    if (xdgMime.isEmpty() || !m_haveUpdateTool)
-        QSKIP("xdg-mime or update-mime-database is not installed");
+    TEMPOLY_NEED(!xdgMime.isEmpty() && m_haveUpdateTool,
+        "needs xdg-mime (xdg-utils) and update-mime-database (shared-mime-info)");
     QVERIFY(registerAndWait());
     const QString task = m_root->filePath("daily task.lst");
     store(task, "5\r\nfirefox\r\n");
@@ -481,9 +481,9 @@ void TestFileType::execArgument()
     QCOMPARE(Xdg::execArgument(path), expected);
 
     // The validator knows the quoting rules too.
-    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
-    if (validator.isEmpty())
+    if (!haveCheckTool(QStringLiteral("desktop-file-validate")))
         return;
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
     const QString entry = m_root->filePath("check.desktop");
     store(entry, "[Desktop Entry]\nType=Application\nName=Check\nExec=" + expected + " %f\n");
     QCOMPARE(runTool(validator, { entry }), QByteArray());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStandardPaths>
+#include <QString>
 #include <QTest>
 
 // What a check needs from the machine: a tool, a display, a right. The README's test command
@@ -18,3 +20,18 @@ inline bool strictTestRun()
             QSKIP(why);                                                                            \
         }                                                                                          \
     } while (false)
+
+// Whether a tool that a check uses is on PATH. Where it is not, the caller leaves that check
+// out; under the README's test command, which installs every such tool, the test then fails.
+inline bool haveCheckTool(const QString &tool)
+{
+    if (!QStandardPaths::findExecutable(tool).isEmpty())
+        return true;
+    const QString why = tool + QStringLiteral(" is missing, so a check is left out");
+    if (strictTestRun())
+        QTest::qFail(qPrintable(why + QStringLiteral(" (the README's test command provides it)")),
+            __FILE__, __LINE__);
+    else
+        qInfo("%s", qPrintable(why));
+    return false;
+}
