@@ -2,8 +2,10 @@
 // The handlers they are connected to live in editorwindow.cpp.
 #include "app/editorwindow.h"
 
+#include "app/settingsbinding.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
+#include "storage/settings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -158,7 +160,7 @@ void EditorWindow::createControls()
     m_autoRunBox->setGeometry(12, 183, 173, 17);
     m_autoRunBox->setToolTip(tr("本项在程序重新启动后生效"));
 
-    m_autoRunDelayEdit = new QLineEdit(QStringLiteral("1"), m_sidePanel);
+    m_autoRunDelayEdit = new QLineEdit(m_sidePanel);
     m_autoRunDelayEdit->setObjectName(QStringLiteral("Edit1"));
     m_autoRunDelayEdit->setGeometry(66, 180, 30, 20);
     m_autoRunDelayEdit->setLayoutDirection(Qt::LeftToRight);
@@ -169,23 +171,19 @@ void EditorWindow::createControls()
     m_autoRunDelayArrows->setObjectName(QStringLiteral("UpDown1"));
     m_autoRunDelayArrows->setGeometry(96, 180, 17, 20);
     m_autoRunDelayArrows->setRange(0, 999);
-    m_autoRunDelayArrows->setPosition(1);
     m_autoRunDelayArrows->setAssociate(m_autoRunDelayEdit);
 
     m_minimizeOnRunBox = new QCheckBox(tr("运行任务时进入最小化状态"), m_sidePanel);
     m_minimizeOnRunBox->setObjectName(QStringLiteral("CheckBox2"));
     m_minimizeOnRunBox->setGeometry(11, 202, 177, 17);
-    m_minimizeOnRunBox->setChecked(true);
 
     m_showRunWindowBox = new QCheckBox(tr("执行关联文件显示中断窗口"), m_sidePanel);
     m_showRunWindowBox->setObjectName(QStringLiteral("CheckBox4"));
     m_showRunWindowBox->setGeometry(11, 220, 185, 17);
-    m_showRunWindowBox->setChecked(true);
 
     m_exitAfterRunBox = new QCheckBox(tr("执行完毕后自动退出本程序"), m_sidePanel);
     m_exitAfterRunBox->setObjectName(QStringLiteral("CheckBox1"));
     m_exitAfterRunBox->setGeometry(11, 238, 185, 17);
-    m_exitAfterRunBox->setChecked(true);
 
     m_runButton = new QPushButton(idleCaption(), m_sidePanel);
     m_runButton->setObjectName(QStringLiteral("Button1"));
@@ -262,6 +260,8 @@ void EditorWindow::createControls()
     setTabOrder(m_showRunWindowBox, m_tasks);
     setTabOrder(m_tasks, m_editor);
     m_runButton->setFocus();
+    // The options' first values are their defaults, until the settings file is read.
+    showSettings(*this, Settings());
 }
 
 void EditorWindow::createMenu()

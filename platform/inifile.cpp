@@ -119,16 +119,25 @@ QByteArray encodeValue(QByteArrayView value)
 
 } // namespace
 
-QByteArray readIniValue(const QByteArray &path, QByteArrayView section, QByteArrayView key,
-    const QByteArray &defaultValue)
+IniFile::IniFile(const QByteArray &path)
+    : m_path(path)
+{
+    bool missing = false;
+    const std::optional<QByteArray> file = readFile(path, &missing);
+    m_readable = file || missing;
+    if (file)
+        m_data = *file;
+}
+
+QByteArray IniFile::value(
+    QByteArrayView section, QByteArrayView key, const QByteArray &defaultValue) const
 {
     section = trimmedBlanks(section);
     key = trimmedBlanks(key);
-    const std::optional<QByteArray> file = key.isEmpty() ? std::nullopt : readFile(path);
     QByteArrayView value = defaultValue;
     bool found = false;
-    if (file) {
-        const QByteArrayView data = *file;
+    if (!key.isEmpty()) {
+        const QByteArrayView data = m_data;
         bool inSection = false;
         for (qsizetype pos = 0; pos < data.size() && !found;) {
             const Line line = lineAt(data, pos);
@@ -151,8 +160,7 @@ QByteArray readIniValue(const QByteArray &path, QByteArrayView section, QByteArr
     return value.first(std::min(value.size(), maxValueSize)).toByteArray();
 }
 
-bool writeIniValue(
-    const QByteArray &path, QByteArrayView section, QByteArrayView key, QByteArrayView value)
+bool IniFile::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
     section = trimmedBlanks(section);
     key = trimmedBlanks(key);
@@ -164,11 +172,7 @@ bool writeIniValue(
     if (holdsLineBreak(value))
         return false;
 
-    bool missing = false;
-    const std::optional<QByteArray> file = readFile(path, &missing);
-    if (!file && !missing)
-        return false;
-    const QByteArray data = file ? *file : QByteArray();
+    const QByteArray &data = m_data;
 
     // New lines end as the file's first line does.
     QByteArray newline = "\r\n";
@@ -236,6 +240,27 @@ bool writeIniValue(
     result.append(QByteArrayView(data).first(from));
     result.append(text);
     result.append(QByteArrayView(data).sliced(to));
+    m_data = result;
+    return true;
+}
+
+bool IniFile::save() const
+{
     // As the private-profile functions do, a refused write answers false; the caller words it.
-    return writeFileAtomically(path, result) == 0;
+    return m_readable && writeFileAtomically(m_path, m_data) == 0;
+}
+
+QByteArray readIniValue(const QByteArray &path, QByteArrayView section, QByteArrayView key,
+    const QByteArray &defaultValue)
+{
+    if (trimmedBlanks(key).isEmpty())
+        return defaultValue;
+    return IniFile(path).value(section, key, defaultValue);
+}
+
+bool writeIniValue(
+    const QByteArray &path, QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    IniFile file(path);
+    return file.isReadable() && file.setValue(section, key, value) && file.save();
 }

@@ -14,50 +14,43 @@ namespace {
 constexpr QByteArrayView section = "Set";
 
 const std::array<Setting, 6> table { {
-    { "Min", &Settings::minimizeOnRun, true, "CheckBox2" },
-    { "Close", &Settings::exitAfterRun, true, "CheckBox1" },
-    { "OnTime", &Settings::autoRunLastTask, false, "CheckBox3" },
-    { "Disp", &Settings::showRunWindow, true, "CheckBox4" },
-    { "Time", &Settings::autoRunDelay, qint32(5), "UpDown1" },
-    { "Last", &Settings::lastTask, QByteArrayView(), nullptr },
+    { "Min", &Settings::minimizeOnRun, true },
+    { "Close", &Settings::exitAfterRun, true },
+    { "OnTime", &Settings::autoRunLastTask, false },
+    { "Disp", &Settings::showRunWindow, true },
+    { "Time", &Settings::autoRunDelay, qint32(5) },
+    { "Last", &Settings::lastTask, QByteArrayView() },
 } };
 
 // Numbers follow the rules of a task's delay; anything else, an empty value included, gives the
 // default.
-qint32 readInteger(const QByteArray &path, QByteArrayView key, qint32 defaultValue)
+qint32 readInteger(const IniFile &file, QByteArrayView key, qint32 defaultValue)
 {
     qint32 value = 0;
-    if (parseDelayToken(readIniValue(path, section, key), value))
+    if (parseDelayToken(file.value(section, key), value))
         return value;
     return defaultValue;
 }
 
-bool readBoolean(const QByteArray &path, QByteArrayView key, bool defaultValue)
+bool readBoolean(const IniFile &file, QByteArrayView key, bool defaultValue)
 {
-    return readInteger(path, key, defaultValue ? 1 : 0) != 0;
-}
-
-void write(const QByteArray &path, QByteArrayView key, QByteArrayView value)
-{
-    // The profile writer also refuses a value with a line break, which would add lines of its own.
-    if (!writeIniValue(path, section, key, value))
-        throw Error(QStringLiteral("Unable to write to ") + decodeFileName(path));
+    return readInteger(file, key, defaultValue ? 1 : 0) != 0;
 }
 
 // Reads one option into settings; a boolean and a number with their defaults, text as it is.
-void read(const QByteArray &path, const Setting &setting, Settings &settings)
+void read(const IniFile &file, const Setting &setting, Settings &settings)
 {
     std::visit(
         [&](auto field) {
             using Value = std::remove_reference_t<decltype(settings.*field)>;
             if constexpr (std::is_same_v<Value, bool>)
                 settings.*field
-                    = readBoolean(path, setting.key, std::get<bool>(setting.defaultValue));
+                    = readBoolean(file, setting.key, std::get<bool>(setting.defaultValue));
             else if constexpr (std::is_same_v<Value, qint32>)
                 settings.*field
-                    = readInteger(path, setting.key, std::get<qint32>(setting.defaultValue));
+                    = readInteger(file, setting.key, std::get<qint32>(setting.defaultValue));
             else
-                settings.*field = readIniValue(path, section, setting.key);
+                settings.*field = file.value(section, setting.key);
         },
         setting.field);
 }
@@ -115,17 +108,17 @@ QByteArray settingsFilePath(const TaskFolder &folder)
 
 Settings readSettings(const TaskFolder &folder)
 {
-    const QByteArray path = settingsFilePath(folder);
+    const IniFile file(settingsFilePath(folder));
     Settings settings;
     for (const Setting &setting : table)
-        read(path, setting, settings);
+        read(file, setting, settings);
     return settings;
 }
 
 bool readShowRunWindow(const TaskFolder &folder)
 {
     Settings settings;
-    read(settingsFilePath(folder), settingOf(&Settings::showRunWindow), settings);
+    read(IniFile(settingsFilePath(folder)), settingOf(&Settings::showRunWindow), settings);
     return settings.showRunWindow;
 }
 
@@ -135,13 +128,18 @@ void writeSettings(
     const QByteArray path = settingsFilePath(folder);
     // A user's settings folder is made on the first write; when it cannot be, the write says so.
     (void)FileSystem::makeFolders(folder.settingsPath());
+    IniFile file(path);
+    bool written = file.isReadable();
     for (const Setting &setting : table) {
-        if (setting.field == decltype(setting.field)(&Settings::lastTask)) {
-            // The last task is kept as it was when no task is selected.
-            if (last)
-                write(path, setting.key, *last);
-            continue;
-        }
-        write(path, setting.key, valueText(setting, settings));
+        if (!written)
+            break;
+        const bool isLastTask = setting.field == decltype(setting.field)(&Settings::lastTask);
+        // The last task is kept as it was when no task is selected. The writer refuses a value
+        // with a line break, which would add lines of its own, and then nothing is written.
+        if (!isLastTask || last)
+            written = file.setValue(section, setting.key,
+                isLastTask ? QByteArrayView(*last) : QByteArrayView(valueText(setting, settings)));
     }
+    if (!written || !file.save())
+        throw Error(QStringLiteral("Unable to write to ") + decodeFileName(path));
 }

@@ -22,17 +22,16 @@ struct Settings
     QByteArray lastTask; // the name of the task selected when the editor last closed, as bytes
 };
 
-// One option: its key in the file, where it lives in Settings, its default, and the objectName
-// of the editor's control that shows it (none for the last task, which the tabs show).
+// One option: its key in the file, where it lives in Settings, and its default.
 struct Setting
 {
     const char *key;
     std::variant<bool Settings::*, qint32 Settings::*, QByteArray Settings::*> field;
     std::variant<bool, qint32, QByteArrayView> defaultValue;
-    const char *control;
 };
 
-// Every option, in the order the file is written: a new option is a row here and a control.
+// Every option, in the order the file is written: a new option is a row here, and a control of
+// the editor's bound to it (app/settingsbinding.cpp).
 std::span<const Setting> settingsTable();
 
 // The settings file's full path.
@@ -44,8 +43,9 @@ Settings readSettings(const TaskFolder &folder);
 // Reads whether the interrupt window shows, alone.
 bool readShowRunWindow(const TaskFolder &folder);
 
-// Writes the options in the table's order; the last task only when a task name is given.
-// Throws Error("Unable to write to <path>") when a write is refused, and for a task name holding
-// a CR or LF, which would add lines of its own to the file; later keys are not written.
+// Writes the options in the table's order, in one replace of the file; the last task only when a
+// task name is given. Throws Error("Unable to write to <path>") when the file cannot be read or
+// replaced, and for a task name holding a CR or LF, which would add lines of its own to the file;
+// the file then stays as it was.
 void writeSettings(
     const TaskFolder &folder, const Settings &settings, const std::optional<QByteArray> &last);

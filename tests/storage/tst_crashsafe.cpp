@@ -65,8 +65,8 @@ QByteArray lastOf(int g)
     return "task" + QByteArray::number(g);
 }
 
-// The settings file as writeSettings leaves it part-way from generation g - 1 to g: the first
-// `written` of its six keys hold g's values. Lines it does not write stay around them.
+// The settings file with the first `written` of its six keys holding generation g's values and
+// the others g - 1's. Lines the program does not write stay around them.
 QByteArray settingsFile(int g, int written)
 {
     const auto value = [&](int index, auto pick) { return pick(index < written ? g : g - 1); };
@@ -212,10 +212,9 @@ private slots:
                                .arg(done)
                                .arg(next)));
             const QByteArray settings = readAll(m_settings);
-            bool settingsWhole = false;
-            for (int written = 0; written <= 6 && !settingsWhole; ++written)
-                settingsWhole = settings == settingsFile(next, written);
-            QVERIFY2(settingsWhole, settings.constData());
+            // All six keys change in one replace of the file: never some of them.
+            QVERIFY2(settings == settingsFile(next, 0) || settings == settingsFile(next, 6),
+                settings.constData());
             const QByteArray mime = readAll(m_mime);
             QVERIFY2(mime == mimeFile(done) || mime == mimeFile(next), mime.constData());
             if (task != taskText(done) + "\r\n" || settings != settingsFile(next, 0)
@@ -279,13 +278,8 @@ private slots:
         });
         QCOMPARE(said, error);
         QCOMPARE(readAll(m_task), taskText(0) + "\r\n");
-        // The settings keys before Last were written whole; Last, the one too big, was not.
-        QByteArray settings = settingsFile(0, 6);
-        if (save == 1) {
-            for (const char *key : { "Min", "Close", "Disp", "Time" })
-                settings.replace(QByteArray("\r\n") + key + "=0", QByteArray("\r\n") + key + "=1");
-        }
-        QCOMPARE(readAll(m_settings), settings);
+        // The settings are written in one replace: none of the new values got in.
+        QCOMPARE(readAll(m_settings), settingsFile(0, 6));
         QCOMPARE(readAll(m_mime), mimeFile(0));
         QCOMPARE(strayFiles(testTaskFolder().path(), expected), QStringList());
         QCOMPARE(strayFiles(Xdg::configHome(), expected), QStringList());

@@ -305,9 +305,8 @@ void TestSettings::lineBreakInValueIsRefused()
     settings.autoRunDelay = 42;
     QCOMPARE(errorText([&] { writeSettings(testTaskFolder(), settings, last.toUtf8()); }),
         QStringLiteral("Unable to write to ") + settingsFilePath(testTaskFolder()));
-    // The keys before Last were written; Last and nothing of its value was.
-    QCOMPARE(contents(settingsFilePath(testTaskFolder())),
-        QByteArray("[Set]\r\nLast=old\r\nMin=1\r\nClose=1\r\nOnTime=0\r\nDisp=1\r\nTime=42\r\n"));
+    // Nothing was written: not the keys before Last, not Last, nothing of its value.
+    QCOMPARE(contents(settingsFilePath(testTaskFolder())), QByteArray("[Set]\r\nLast=old\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
