@@ -19,7 +19,8 @@ QString programTitle()
 void setUp(QMainWindow &window)
 {
     window.setObjectName(QStringLiteral("Form1"));
-    window.setWindowTitle(QCoreApplication::translate("ProgramWindow", "Tempoly v1.22"));
+    window.setWindowTitle(QCoreApplication::translate("ProgramWindow", "Tempoly v%1")
+                              .arg(QStringLiteral(TEMPOLY_VERSION)));
 }
 
 void setProgramIcon(QWidget &window)

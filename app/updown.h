@@ -7,9 +7,9 @@ class QToolButton;
 
 // A pair of up and down arrows that steps a number and writes it into the edit box it is
 // attached to. Reading the position reads the edit box, so a number typed there counts too. Our
-// own, not a QSpinBox: the edit box and the arrows are two controls with places, names and
-// accessible names of their own in the window's design, and the box shows a number from the
-// settings file as it stands, where a spin box would clamp it to its range.
+// own, not a QSpinBox, for fidelity to the window's design alone: there the edit box and the
+// arrows are two controls with places, names and accessible names of their own, and the box
+// shows a number from the settings file as it stands, where a spin box would clamp it.
 class UpDown : public QWidget
 {
     Q_OBJECT

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
-// Our own, not QProcess::startDetached: that costs about 7 ms a call here, posix_spawn under 1.
-// Nothing goes through a command interpreter: every argument reaches the program byte for byte.
+// Our own, not QProcess::startDetached: QProcess takes its program and arguments as a
+// QStringList, and a target's name is bytes that need not be text (a code page 936 name, say);
+// here every argument reaches the program byte for byte. Nothing goes through a command
+// interpreter. (posix_spawn is also quicker: under 1 ms a call, startDetached about 7.)
 // Started programs are detached (their own session, default signal handling, no descriptor of
 // ours beyond 0-2) and start in our current folder. They are reaped without blocking from the
 // application's event loop, so none stays a zombie; call these from the thread that runs it.
