@@ -1,4 +1,5 @@
 #include "platform/targetprobe.h"
+#include "support/fakeprobe.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +56,8 @@ const QByteArray tools936 = "\xb9\xa4\xbe\xdf";
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakeProbe)
+
 // The real probe asked directly, on files made for each question in a folder of the test's own.
 // It reads the environment at each call, so each row sets what it needs.
 class TestTargetProbe : public QObject
@@ -98,6 +102,7 @@ private slots:
         QCOMPARE(::symlink("elf", path("link").constData()), 0);
         QCOMPARE(::symlink("nowhere", path("dangling").constData()), 0);
         QCOMPARE(::symlink("folder", path("folder-link").constData()), 0);
+        QCOMPARE(::symlink("loop", path("loop").constData()), 0);
         QCOMPARE(::mkfifo(path("fifo").constData(), 0700), 0);
 
         // Folders for the PATH search: "tool" is a program in a, b, 工具 and the root; in
@@ -135,29 +140,52 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("executable");
         QTest::addColumn<bool>("header");
-        const auto row = [](const char *title, const char *name, bool exists, K kind,
-                             bool executable, bool header) {
-            QTest::newRow(title) << QByteArray(name) << exists << int(kind) << executable << header;
-        };
-        row("ELF program", "elf", true, K::RegularFile, true, true);
-        row("#! script", "hashbang", true, K::RegularFile, true, true);
-        row("text file", "text", true, K::RegularFile, true, false);
-        row("PDF", "paper.pdf", true, K::RegularFile, true, false);
-        row("no extension, no magic", "data", true, K::RegularFile, true, false);
-        row("script without #!", "script.sh", true, K::RegularFile, true, false);
-        row("half of #!", "hash", true, K::RegularFile, true, false);
-        row("three bytes of an ELF header", "elf-short", true, K::RegularFile, true, false);
-        row("an empty file", "empty", true, K::RegularFile, true, false);
-        row("#! without the execute bit", "plain-hashbang", true, K::RegularFile, false, true);
-        row("ELF without the execute bit", "plain-elf", true, K::RegularFile, false, true);
-        row("a link to a program", "link", true, K::RegularFile, true, true);
-        row("a dangling link", "dangling", true, K::Missing, false, true);
-        row("a folder", "folder", true, K::Folder, false, true);
-        row("a link to a folder", "folder-link", true, K::Folder, false, true);
-        row("a FIFO", "fifo", true, K::Other, false, false);
-        row("nothing there", "missing", false, K::Missing, false, true);
-        row("by its absolute path", "/bin/sh", true, K::RegularFile, true, true);
-        row("a relative path from the current folder", "./elf", true, K::RegularFile, true, true);
+        // How the run's tests tell the fake probe of the same name (support/fakeprobe.h).
+        QTest::addColumn<FakeProbe>("fake");
+        const auto row
+            = [](const char *title, const char *name, bool exists, K kind, bool executable,
+                  bool header, const std::function<void(FakeProbe &, const QByteArray &)> &tell) {
+                  FakeProbe fake;
+                  if (tell)
+                      tell(fake, name);
+                  QTest::newRow(title)
+                      << QByteArray(name) << exists << int(kind) << executable << header << fake;
+              };
+        const auto program
+            = [](FakeProbe &fake, const QByteArray &name) { fake.file(name, true, true); };
+        const auto runnableData
+            = [](FakeProbe &fake, const QByteArray &name) { fake.file(name, true); };
+        const auto headerOnly
+            = [](FakeProbe &fake, const QByteArray &name) { fake.file(name, false, true); };
+        const auto folder = [](FakeProbe &fake, const QByteArray &name) { fake.folder(name); };
+        row("ELF program", "elf", true, K::RegularFile, true, true, program);
+        row("#! script", "hashbang", true, K::RegularFile, true, true, program);
+        row("text file", "text", true, K::RegularFile, true, false, runnableData);
+        row("PDF", "paper.pdf", true, K::RegularFile, true, false, runnableData);
+        row("no extension, no magic", "data", true, K::RegularFile, true, false, runnableData);
+        row("script without #!", "script.sh", true, K::RegularFile, true, false, runnableData);
+        row("half of #!", "hash", true, K::RegularFile, true, false, runnableData);
+        row("three bytes of an ELF header", "elf-short", true, K::RegularFile, true, false,
+            runnableData);
+        row("an empty file", "empty", true, K::RegularFile, true, false, runnableData);
+        row("#! without the execute bit", "plain-hashbang", true, K::RegularFile, false, true,
+            headerOnly);
+        row("ELF without the execute bit", "plain-elf", true, K::RegularFile, false, true,
+            headerOnly);
+        row("a link to a program", "link", true, K::RegularFile, true, true, program);
+        row("a dangling link", "dangling", true, K::Missing, false, true,
+            [](FakeProbe &fake, const QByteArray &name) { fake.danglingLink(name); });
+        row("a link loop", "loop", true, K::Missing, false, true,
+            [](FakeProbe &fake, const QByteArray &name) { fake.danglingLink(name); });
+        row("a folder", "folder", true, K::Folder, false, true, folder);
+        row("a link to a folder", "folder-link", true, K::Folder, false, true, folder);
+        row("a FIFO", "fifo", true, K::Other, false, false,
+            [](FakeProbe &fake, const QByteArray &name) { fake.special(name); });
+        row("nothing there", "missing", false, K::Missing, false, true, {});
+        row("a name below a file", "text/x", false, K::Missing, false, true, {});
+        row("by its absolute path", "/bin/sh", true, K::RegularFile, true, true, program);
+        row("a relative path from the current folder", "./elf", true, K::RegularFile, true, true,
+            program);
     }
 
     void programFiles()
@@ -174,6 +202,15 @@ private slots:
         // What cannot be opened and read (a dangling link, a folder) is the system's to tell: it
         // counts as a program header.
         QCOMPARE(probe.hasProgramHeader(name), header);
+
+        // The fake answers as the real probe does; its program header is asked for of regular
+        // files alone, as the decision asks.
+        QFETCH(FakeProbe, fake);
+        QCOMPARE(fake.exists(name), exists);
+        QCOMPARE(int(fake.kind(name)), kind);
+        QCOMPARE(fake.isExecutableFile(name), executable);
+        if (kind == int(TargetProbe::Kind::RegularFile))
+            QCOMPARE(fake.hasProgramHeader(name), header);
     }
 
     // The program called name on PATH as exec would find it: the first folder that holds a regular

@@ -35,7 +35,7 @@ FakeProbe desktop()
     probe.paths.insert("-rf", K::RegularFile);
     probe.paths.insert("http:x", K::RegularFile);
     probe.paths.insert("C:\\x", K::RegularFile);
-    probe.paths.insert("dangling", K::Other);
+    probe.danglingLink("dangling");
     probe.paths.insert("tools", K::Folder);
     probe.paths.insert("tools/run", K::RegularFile);
     probe.paths.insert("name ", K::RegularFile);
