@@ -4,15 +4,20 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+// A box's text holds names of the user's (a task, a file), which may look like markup: it is
+// shown as written, never as rich text.
+
 void QtDialogs::message(QWidget *owner, const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void QtDialogs::error(QWidget *owner, const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -20,6 +25,7 @@ bool QtDialogs::confirm(QWidget *owner, const QString &caption, const QString &t
 {
     QMessageBox box(
         QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;

@@ -27,8 +27,8 @@ public:
     virtual QByteArray findProgram(const QByteArray &name) const = 0;
     // The desktop entry file of the user's default application for text/plain, or nothing.
     virtual QByteArray defaultTextEntry() const = 0;
-    // Whether Debian's sensible-browser finds a browser: $BROWSER set, or gnome-www-browser on
-    // PATH in a GNOME session.
+    // Whether Debian's sensible-browser finds a browser: $BROWSER naming a program that is not
+    // sensible-browser, or with a display the browsers it looks for in /usr/bin.
     virtual bool sensibleBrowserWorks() const = 0;
     virtual QByteArray homeFolder() const = 0;
     // Our current folder, or an empty array when it cannot be told.

@@ -235,11 +235,35 @@ QByteArray SystemTargetProbe::defaultTextEntry() const
     return defaultApplicationEntry("text/plain");
 }
 
+// Debian's sensible-browser (sensible-utils 0.0.17) tries, in this order: $BROWSER, unless it is
+// sensible-browser itself, where the shell can start it (one it cannot, status 126 or 127, goes
+// on to the next); then, with a display, /usr/bin/gnome-www-browser in a GNOME session,
+// /usr/bin/x-www-browser, or www-browser in /usr/bin/gnome-terminal (GNOME) or
+// /usr/bin/x-terminal-emulator. It looks in /usr/bin alone, not on PATH. Without a display it
+// would start www-browser, a browser for a terminal, with none to show it in: we count that as
+// none found, so that the desktop's opener gets the address.
 bool SystemTargetProbe::sensibleBrowserWorks() const
 {
-    return !qEnvironmentVariableIsEmpty("BROWSER")
-        || (!qEnvironmentVariableIsEmpty("GNOME_DESKTOP_SESSION_ID")
-            && !Spawn::findProgram("gnome-www-browser").isEmpty());
+    const QByteArray browser = qgetenv("BROWSER");
+    if (!browser.isEmpty()) {
+        // As the shell finds it: a name with a slash is the path itself.
+        const QByteArray found = browser.contains('/')
+            ? (isExecutableFile(browser) ? browser : QByteArray())
+            : Spawn::findProgram(browser);
+        if (!found.isEmpty() && found != Spawn::findProgram("sensible-browser"))
+            return true;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    const auto installed = [](const char *name) {
+        return ::access((QByteArray("/usr/bin/") + name).constData(), X_OK) == 0;
+    };
+    if (!qEnvironmentVariableIsEmpty("GNOME_DESKTOP_SESSION_ID")
+        && (installed("gnome-www-browser")
+            || (installed("gnome-terminal") && installed("www-browser"))))
+        return true;
+    return installed("x-www-browser")
+        || (installed("x-terminal-emulator") && installed("www-browser"));
 }
 
 QByteArray SystemTargetProbe::homeFolder() const

@@ -75,9 +75,10 @@ class TestHostile : public QObject
         writeBytes(path(QStringLiteral("Tempoly.ini")), bytes);
     }
 
-    // Loads the task into the window, runs it from the editor to its end and answers what was
-    // launched; the editor saved its text into the file on the way.
-    Targets runInTheEditor(const QString &name, const QByteArray &bytes)
+    // Loads the task into the window, runs it from the editor to its end and gives what was
+    // launched; the editor saved its text into the file on the way. An error box (a failed save,
+    // say) fails the test.
+    void runInTheEditor(const QString &name, const QByteArray &bytes, Targets &launched)
     {
         task(name, bytes);
         settings("[Set]\r\nMin=0\r\nClose=0\r\nLast=" + name.toUtf8() + "\r\n");
@@ -85,9 +86,9 @@ class TestHostile : public QObject
         rig.create();
         control<QPushButton>(*rig.form, "Button1")->click();
         rig.clock.advance(3600 * 1000);
-        if (!rig.dialogs.errors().isEmpty())
-            qWarning() << rig.dialogs.errors();
-        return rig.launcher.targets;
+        launched = rig.launcher.targets;
+        QVERIFY2(rig.dialogs.errors().isEmpty(),
+            qPrintable(QStringLiteral("error boxes: ") + rig.dialogs.errors().join(u" | ")));
     }
 
 private slots:
@@ -110,7 +111,11 @@ private slots:
         const QByteArray bytes = "0\r\n" + target + "\r\n";
         task(QStringLiteral("odd"), bytes);
         const Reading before = readAll(path(QStringLiteral("odd.lst")));
-        QCOMPARE(runInTheEditor(QStringLiteral("odd"), bytes), Targets { target });
+        Targets launched;
+        runInTheEditor(QStringLiteral("odd"), bytes, launched);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(launched, Targets { target });
         // The run saved the editor's text: loading it gives what loading the original gave.
         QByteArray saved;
         loadTaskText(QFile::encodeName(path(QStringLiteral("odd.lst"))), saved);
@@ -174,7 +179,11 @@ private slots:
         expected.count = 500001;
         expected.text = "5\r\nx\r\n";
         QCOMPARE(readAll(file), expected);
-        QCOMPARE(runInTheEditor(QStringLiteral("blank"), bytes), Targets { "x" });
+        Targets launched;
+        runInTheEditor(QStringLiteral("blank"), bytes, launched);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(launched, Targets { "x" });
     }
 
     // A task of a million lines loads into the window and runs; the times are printed.

@@ -1,12 +1,17 @@
 #include "platform/targetprobe.h"
+#include "support/fakeprobe.h"
 #include "support/files.h"
+#include "support/need.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +59,8 @@ const QByteArray tools936 = "\xb9\xa4\xbe\xdf";
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakeProbe)
+
 // The real probe asked directly, on files made for each question in a folder of the test's own.
 // It reads the environment at each call, so each row sets what it needs.
 class TestTargetProbe : public QObject
@@ -98,6 +105,7 @@ private slots:
         QCOMPARE(::symlink("elf", path("link").constData()), 0);
         QCOMPARE(::symlink("nowhere", path("dangling").constData()), 0);
         QCOMPARE(::symlink("folder", path("folder-link").constData()), 0);
+        QCOMPARE(::symlink("loop", path("loop").constData()), 0);
         QCOMPARE(::mkfifo(path("fifo").constData(), 0700), 0);
 
         // Folders for the PATH search: "tool" is a program in a, b, 工具 and the root; in
@@ -115,6 +123,11 @@ private slots:
         QCOMPARE(::symlink("../a/tool", path("decoys/linked").constData()), 0);
         makeFolder(path("browsers"));
         writeBytes(path("browsers/gnome-www-browser"), script, 0700);
+        writeBytes(path("browsers/x-www-browser"), script, 0700);
+        makeFolder(path("recorder"));
+        writeBytes(path("recorder/web"),
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" >" + path("opened") + "\n", 0700);
+        writeBytes(path("recorder/failing"), "#!/bin/sh\nexit 3\n", 0700);
     }
 
     void cleanupTestCase()
@@ -135,29 +148,52 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("executable");
         QTest::addColumn<bool>("header");
-        const auto row = [](const char *title, const char *name, bool exists, K kind,
-                             bool executable, bool header) {
-            QTest::newRow(title) << QByteArray(name) << exists << int(kind) << executable << header;
-        };
-        row("ELF program", "elf", true, K::RegularFile, true, true);
-        row("#! script", "hashbang", true, K::RegularFile, true, true);
-        row("text file", "text", true, K::RegularFile, true, false);
-        row("PDF", "paper.pdf", true, K::RegularFile, true, false);
-        row("no extension, no magic", "data", true, K::RegularFile, true, false);
-        row("script without #!", "script.sh", true, K::RegularFile, true, false);
-        row("half of #!", "hash", true, K::RegularFile, true, false);
-        row("three bytes of an ELF header", "elf-short", true, K::RegularFile, true, false);
-        row("an empty file", "empty", true, K::RegularFile, true, false);
-        row("#! without the execute bit", "plain-hashbang", true, K::RegularFile, false, true);
-        row("ELF without the execute bit", "plain-elf", true, K::RegularFile, false, true);
-        row("a link to a program", "link", true, K::RegularFile, true, true);
-        row("a dangling link", "dangling", true, K::Missing, false, true);
-        row("a folder", "folder", true, K::Folder, false, true);
-        row("a link to a folder", "folder-link", true, K::Folder, false, true);
-        row("a FIFO", "fifo", true, K::Other, false, false);
-        row("nothing there", "missing", false, K::Missing, false, true);
-        row("by its absolute path", "/bin/sh", true, K::RegularFile, true, true);
-        row("a relative path from the current folder", "./elf", true, K::RegularFile, true, true);
+        // How the run's tests tell the fake probe of the same name (support/fakeprobe.h).
+        QTest::addColumn<FakeProbe>("fake");
+        const auto row
+            = [](const char *title, const char *name, bool exists, K kind, bool executable,
+                  bool header, const std::function<void(FakeProbe &, const QByteArray &)> &tell) {
+                  FakeProbe fake;
+                  if (tell)
+                      tell(fake, name);
+                  QTest::newRow(title)
+                      << QByteArray(name) << exists << int(kind) << executable << header << fake;
+              };
+        const auto program
+            = [](FakeProbe &fake, const QByteArray &name) { fake.file(name, true, true); };
+        const auto runnableData
+            = [](FakeProbe &fake, const QByteArray &name) { fake.file(name, true); };
+        const auto headerOnly
+            = [](FakeProbe &fake, const QByteArray &name) { fake.file(name, false, true); };
+        const auto folder = [](FakeProbe &fake, const QByteArray &name) { fake.folder(name); };
+        row("ELF program", "elf", true, K::RegularFile, true, true, program);
+        row("#! script", "hashbang", true, K::RegularFile, true, true, program);
+        row("text file", "text", true, K::RegularFile, true, false, runnableData);
+        row("PDF", "paper.pdf", true, K::RegularFile, true, false, runnableData);
+        row("no extension, no magic", "data", true, K::RegularFile, true, false, runnableData);
+        row("script without #!", "script.sh", true, K::RegularFile, true, false, runnableData);
+        row("half of #!", "hash", true, K::RegularFile, true, false, runnableData);
+        row("three bytes of an ELF header", "elf-short", true, K::RegularFile, true, false,
+            runnableData);
+        row("an empty file", "empty", true, K::RegularFile, true, false, runnableData);
+        row("#! without the execute bit", "plain-hashbang", true, K::RegularFile, false, true,
+            headerOnly);
+        row("ELF without the execute bit", "plain-elf", true, K::RegularFile, false, true,
+            headerOnly);
+        row("a link to a program", "link", true, K::RegularFile, true, true, program);
+        row("a dangling link", "dangling", true, K::Missing, false, true,
+            [](FakeProbe &fake, const QByteArray &name) { fake.danglingLink(name); });
+        row("a link loop", "loop", true, K::Missing, false, true,
+            [](FakeProbe &fake, const QByteArray &name) { fake.danglingLink(name); });
+        row("a folder", "folder", true, K::Folder, false, true, folder);
+        row("a link to a folder", "folder-link", true, K::Folder, false, true, folder);
+        row("a FIFO", "fifo", true, K::Other, false, false,
+            [](FakeProbe &fake, const QByteArray &name) { fake.special(name); });
+        row("nothing there", "missing", false, K::Missing, false, true, {});
+        row("a name below a file", "text/x", false, K::Missing, false, true, {});
+        row("by its absolute path", "/bin/sh", true, K::RegularFile, true, true, program);
+        row("a relative path from the current folder", "./elf", true, K::RegularFile, true, true,
+            program);
     }
 
     void programFiles()
@@ -174,6 +210,15 @@ private slots:
         // What cannot be opened and read (a dangling link, a folder) is the system's to tell: it
         // counts as a program header.
         QCOMPARE(probe.hasProgramHeader(name), header);
+
+        // The fake answers as the real probe does; its program header is asked for of regular
+        // files alone, as the decision asks.
+        QFETCH(FakeProbe, fake);
+        QCOMPARE(fake.exists(name), exists);
+        QCOMPARE(int(fake.kind(name)), kind);
+        QCOMPARE(fake.isExecutableFile(name), executable);
+        if (kind == int(TargetProbe::Kind::RegularFile))
+            QCOMPARE(fake.hasProgramHeader(name), header);
     }
 
     // The program called name on PATH as exec would find it: the first folder that holds a regular
@@ -218,40 +263,100 @@ private slots:
         QCOMPARE(SystemTargetProbe().findProgram(name), found.replace('@', m_root));
     }
 
-    // Debian's sensible-browser finds a browser through $BROWSER, or in a GNOME session through
-    // gnome-www-browser on PATH; else it fails, and whoever asked goes on to another.
+    // What the probe says of Debian's sensible-browser is what the script itself does, run with
+    // the same environment: whether it started a browser or said "Couldn't find a suitable web
+    // browser!". It looks for its fallbacks in /usr/bin alone, never on PATH. "@" is the test's
+    // folder, where "recorder/web" writes down its arguments and "recorder/failing" fails.
     void sensibleBrowserWorks_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("browser"); // BROWSER
         QTest::addColumn<std::optional<QByteArray>>("gnome"); // GNOME_DESKTOP_SESSION_ID
-        QTest::addColumn<bool>("gnomeBrowser"); // gnome-www-browser on PATH
+        QTest::addColumn<std::optional<QByteArray>>("display"); // DISPLAY
+        QTest::addColumn<QByteArray>("searchPath");
         QTest::addColumn<bool>("works");
-        const QByteArray firefox = "firefox";
-        const QByteArray session = "this-is-deprecated";
-        QTest::newRow("BROWSER set") << std::optional(firefox) << unset << false << true;
-        QTest::newRow("BROWSER set, in a GNOME session")
-            << std::optional(firefox) << std::optional(session) << false << true;
-        QTest::newRow("nothing set") << unset << unset << true << false;
-        QTest::newRow("BROWSER empty") << std::optional(QByteArray()) << unset << false << false;
-        QTest::newRow("gnome-www-browser in a GNOME session")
-            << unset << std::optional(session) << true << true;
-        QTest::newRow("gnome-www-browser outside a GNOME session")
-            << unset << unset << true << false;
-        QTest::newRow("gnome-www-browser with the session's id empty")
-            << unset << std::optional(QByteArray()) << true << false;
-        QTest::newRow("a GNOME session without gnome-www-browser")
-            << unset << std::optional(session) << false << false;
+        const std::optional<QByteArray> session = QByteArray("this-is-deprecated");
+        // No X server is asked: the script only looks whether one is named.
+        const std::optional<QByteArray> display = QByteArray(":99");
+        const QByteArray recorder = "@/recorder:/usr/bin";
+        const auto row
+            = [](const char *title, const std::optional<QByteArray> &browser,
+                  const std::optional<QByteArray> &gnome, const std::optional<QByteArray> &shown,
+                  const QByteArray &searchPath, bool works) {
+                  QTest::newRow(title) << browser << gnome << shown << searchPath << works;
+              };
+        const auto named = [](const char *value) { return std::optional(QByteArray(value)); };
+        row("BROWSER a program on PATH", named("web"), unset, unset, recorder, true);
+        row("BROWSER a program by its path", named("@/recorder/web"), unset, unset, "/usr/bin",
+            true);
+        row("BROWSER a program that fails", named("failing"), unset, unset, recorder, true);
+        row("BROWSER set, in a GNOME session with a display", named("web"), session, display,
+            recorder, true);
+        row("BROWSER naming no program", named("firefox"), unset, unset, recorder, false);
+        row("BROWSER with an argument in it", named("web --new-window"), unset, unset, recorder,
+            false);
+        row("BROWSER a file that cannot run", named("@/plain-hashbang"), unset, unset, recorder,
+            false);
+        row("BROWSER a folder", named("@/folder"), unset, unset, recorder, false);
+        row("BROWSER sensible-browser itself", named("sensible-browser"), unset, unset, recorder,
+            false);
+        row("BROWSER sensible-browser by its path", named("/usr/bin/sensible-browser"), unset,
+            unset, recorder, false);
+        row("BROWSER empty", named(""), unset, unset, recorder, false);
+        row("nothing set", unset, unset, unset, recorder, false);
+        row("nothing set, with a display", unset, unset, display, recorder, false);
+        row("gnome-www-browser on PATH in a GNOME session with a display", unset, session, display,
+            "@/browsers:/usr/bin", false);
+        row("x-www-browser on PATH, with a display", unset, unset, display, "@/browsers:/usr/bin",
+            false);
     }
 
     void sensibleBrowserWorks()
     {
         QFETCH(std::optional<QByteArray>, browser);
         QFETCH(std::optional<QByteArray>, gnome);
-        QFETCH(bool, gnomeBrowser);
+        QFETCH(std::optional<QByteArray>, display);
+        QFETCH(QByteArray, searchPath);
         QFETCH(bool, works);
+        const QString script = QStringLiteral("/usr/bin/sensible-browser");
+        TEMPOLY_NEED(
+            QFileInfo(script).isExecutable(), "needs Debian's sensible-browser (sensible-utils)");
+        if (!works) {
+            for (const char *name : { "x-www-browser", "gnome-www-browser", "www-browser" })
+                if (::access((QByteArray("/usr/bin/") + name).constData(), X_OK) == 0)
+                    QSKIP("this machine has a browser in /usr/bin, which the script would start");
+        }
+        if (browser)
+            browser->replace('@', m_root);
+        searchPath.replace('@', m_root);
+        const QByteArray opened = path("opened");
+        ::unlink(opened.constData());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const auto pin = [&](const QString &name, const std::optional<QByteArray> &value) {
+            if (value)
+                environment.insert(name, QString::fromLocal8Bit(*value));
+            else
+                environment.remove(name);
+        };
+        pin(QStringLiteral("BROWSER"), browser);
+        pin(QStringLiteral("GNOME_DESKTOP_SESSION_ID"), gnome);
+        pin(QStringLiteral("DISPLAY"), display);
+        pin(QStringLiteral("PATH"), searchPath);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(script, { QStringLiteral("http://example.invalid/") });
+        QVERIFY(process.waitForFinished(30'000));
+        const QByteArray said = process.readAllStandardError();
+        const bool found = process.exitStatus() == QProcess::NormalExit
+            && !(process.exitCode() == 1 && said.contains("Couldn't find a suitable web browser"));
+        QVERIFY2(found == works, said.constData());
+        if (works && browser && browser->endsWith("web"))
+            QCOMPARE(readBytes(QFile::decodeName(opened)), QByteArray("http://example.invalid/\n"));
+
         const EnvironmentOverride browserVariable("BROWSER", browser);
         const EnvironmentOverride gnomeVariable("GNOME_DESKTOP_SESSION_ID", gnome);
-        const EnvironmentOverride pathVariable("PATH", path(gnomeBrowser ? "browsers" : "a"));
+        const EnvironmentOverride displayVariable("DISPLAY", display);
+        const EnvironmentOverride pathVariable("PATH", searchPath);
         QCOMPARE(SystemTargetProbe().sensibleBrowserWorks(), works);
     }
 

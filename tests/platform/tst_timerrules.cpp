@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <list>
@@ -71,12 +72,17 @@ QString list(const Ticks &ticks)
     return texts.isEmpty() ? QStringLiteral("none") : texts.join(QLatin1Char(' '));
 }
 
-Outcome onFakeTimer(const Calls &calls, qint64 horizonMs)
+// busyMs: how long the handler of the first tick takes, as a slow launch does.
+Outcome onFakeTimer(const Calls &calls, qint64 horizonMs, qint64 busyMs)
 {
     VirtualClock clock;
     FakeTimer timer(clock);
     Outcome outcome;
-    timer.onTimer = [&] { outcome.ticks.append(clock.now()); };
+    timer.onTimer = [&] {
+        outcome.ticks.append(clock.now());
+        if (outcome.ticks.size() == 1)
+            clock.spend(busyMs);
+    };
     for (const Call &call : calls) {
         clock.advance(call.atMs - clock.now());
         make(timer, call);
@@ -88,7 +94,8 @@ Outcome onFakeTimer(const Calls &calls, qint64 horizonMs)
 }
 
 // One rule per row: the calls, how long after the last one the ticks count, the ticks that
-// the rule gives, whether the timer is on in the end, and how late a real tick may come.
+// the rule gives, whether the timer is on in the end, how late a real tick may come, and how
+// long the first tick's handler takes.
 struct Rule
 {
     const char *name;
@@ -97,6 +104,7 @@ struct Rule
     Ticks ticks;
     bool on;
     qint64 slack;
+    qint64 busy = 0;
 };
 
 const QList<Rule> &rules()
@@ -140,6 +148,14 @@ const QList<Rule> &rules()
             { interval(0, beyond32Bits), enabled(0, true) }, 400, {}, true, 100 },
         { "an interval beyond 32 bits does not wrap, given while on",
             { enabled(0, true), interval(0, beyond32Bits) }, 400, {}, true, 100 },
+        // Skipped, the next tick would come at 900; timed from the handler's end, at 1050.
+        { "a tick due while a handler is busy comes at once after it",
+            { interval(0, 300), enabled(0, true) }, 1300, { 300, 750, 900, 1200 }, true, 100, 450 },
+        // A tick that came too late to keep the pace is followed by the next one at once:
+        // the deadlines at 600 and 900 passed during the handler.
+        { "a handler busy for two periods: two ticks at once after it",
+            { interval(0, 300), enabled(0, true) }, 1400, { 300, 1000, 1000, 1300 }, true, 100,
+            700 },
     };
     return table;
 }
@@ -160,9 +176,10 @@ private slots:
         QTest::addColumn<Ticks>("ticks");
         QTest::addColumn<bool>("on"); // whether the timer is on in the end
         QTest::addColumn<qint64>("slack"); // ms a real tick may come late
+        QTest::addColumn<qint64>("busy"); // ms the first tick's handler takes
         for (const Rule &rule : rules())
             QTest::newRow(rule.name)
-                << rule.calls << rule.horizon << rule.ticks << rule.on << rule.slack;
+                << rule.calls << rule.horizon << rule.ticks << rule.on << rule.slack << rule.busy;
     }
 
     void fakeTimer_data() { rules_data(); }
@@ -172,7 +189,8 @@ private slots:
         QFETCH(qint64, horizon);
         QFETCH(Ticks, ticks);
         QFETCH(bool, on);
-        const Outcome outcome = onFakeTimer(calls, horizon);
+        QFETCH(qint64, busy);
+        const Outcome outcome = onFakeTimer(calls, horizon, busy);
         QCOMPARE(outcome.ticks, ticks);
         QCOMPARE(outcome.enabled, on);
         QCOMPARE(outcome.interval, lastInterval(calls));
@@ -185,14 +203,18 @@ private slots:
         QFETCH(qint64, horizon);
         QFETCH(bool, on);
         QFETCH(qint64, slack);
+        QFETCH(qint64, busy);
 
         // Every rule's real timer runs at the same time, from the first row on: one after
-        // another, their waits would add up.
+        // another, their waits would add up. A busy handler holds up the thread's other timers,
+        // so a rule with one runs alone, in its row.
         if (m_realRuns.empty()) {
             qint64 longest = 0;
             for (const Rule &rule : rules()) {
+                if (rule.busy > 0)
+                    continue;
                 m_realRuns.try_emplace(
-                    rule.name, std::make_unique<RealRun>(rule.calls, rule.horizon));
+                    rule.name, std::make_unique<RealRun>(rule.calls, rule.horizon, 0));
                 longest = std::max(longest, rule.calls.last().atMs + rule.horizon);
             }
             for (const auto &[name, run] : m_realRuns)
@@ -201,6 +223,13 @@ private slots:
                 std::all_of(m_realRuns.cbegin(), m_realRuns.cend(),
                     [](const auto &entry) { return entry.second->watched >= 0; }),
                 int(10'000 + longest));
+        }
+        if (busy > 0) {
+            auto alone = std::make_unique<RealRun>(calls, horizon, busy);
+            alone->start();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                alone->watched >= 0, int(10'000 + calls.last().atMs + horizon + busy));
+            m_realRuns.try_emplace(QTest::currentDataTag(), std::move(alone));
         }
         const RealRun &run = *m_realRuns.at(QTest::currentDataTag());
         QVERIFY(run.watched >= 0);
@@ -213,7 +242,7 @@ private slots:
 
         // What the rules give for the calls as they were made: each tick that came, no earlier
         // and less than the slack later; and every tick due a slack before the watch ended.
-        const Ticks expected = onFakeTimer(made, watched - made.last().atMs).ticks;
+        const Ticks expected = onFakeTimer(made, watched - made.last().atMs, run.spent).ticks;
         const auto text = [&] {
             QStringList moments;
             for (const Call &call : std::as_const(made))
@@ -232,17 +261,25 @@ private slots:
 private:
     // A rule's calls on the real timer: those for the moment 0 at once, each later one from a
     // precise single-shot timer, with the moments they were really made at; then watched as
-    // long after the last call as the rule says, and switched off.
+    // long after the last call as the rule says, and switched off. The first tick's handler
+    // works for busy ms (the sleep is its work, not a wait of the test's).
     struct RealRun
     {
-        RealRun(const Calls &calls, qint64 horizon)
+        RealRun(const Calls &calls, qint64 horizon, qint64 busy)
             : m_calls(calls)
             , m_horizon(horizon)
+            , m_busy(busy)
         { }
 
         void start()
         {
-            timer.onTimer = [this] { got.append(clock.elapsed()); };
+            timer.onTimer = [this] {
+                got.append(clock.elapsed());
+                if (got.size() == 1 && m_busy > 0) {
+                    QThread::msleep(static_cast<unsigned long>(m_busy));
+                    spent = clock.elapsed() - got.first();
+                }
+            };
             m_end.setSingleShot(true);
             m_end.setTimerType(Qt::PreciseTimer);
             QObject::connect(&m_end, &QTimer::timeout, &m_end, [this] {
@@ -275,6 +312,7 @@ private:
         QElapsedTimer clock;
         Ticks got;
         Calls made;
+        qint64 spent = 0; // how long the first tick's handler really took
         qint64 watched = -1; // when the watch ended, and the timer's state then
         bool enabled = false;
         qint64 interval = 0;
@@ -282,6 +320,7 @@ private:
     private:
         const Calls m_calls;
         const qint64 m_horizon;
+        const qint64 m_busy;
         std::list<QTimer> m_later;
         QTimer m_end;
     };

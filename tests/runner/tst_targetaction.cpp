@@ -35,7 +35,7 @@ FakeProbe desktop()
     probe.paths.insert("-rf", K::RegularFile);
     probe.paths.insert("http:x", K::RegularFile);
     probe.paths.insert("C:\\x", K::RegularFile);
-    probe.paths.insert("dangling", K::Other);
+    probe.danglingLink("dangling");
     probe.paths.insert("tools", K::Folder);
     probe.paths.insert("tools/run", K::RegularFile);
     probe.paths.insert("name ", K::RegularFile);
@@ -439,8 +439,9 @@ private slots:
             { Kind::Browser, target, m_stubs + "/x-www-browser", { "x-www-browser", target } });
     }
 
-    // sensible-browser finds a browser only through $BROWSER or, in a GNOME session,
-    // gnome-www-browser; where it cannot, the desktop's default browser is reached through
+    // sensible-browser is asked where it finds a browser: through $BROWSER naming a program (with
+    // a display, also in /usr/bin, which these rows have none of: tst_targetprobe holds that to
+    // the real script); where it cannot, the desktop's default browser is reached through
     // xdg-open.
     void browserIsTheFirstFound_data()
     {
@@ -448,7 +449,7 @@ private slots:
         QTest::addColumn<Bytes>("environment"); // NAME=value
         QTest::addColumn<QByteArray>("program"); // its path; argv[0] is its name
         const Bytes none;
-        const Bytes browser { "BROWSER=firefox" };
+        const Bytes browser { "BROWSER=" + m_stubs + "/tool-stub" };
         const Bytes gnome { "GNOME_DESKTOP_SESSION_ID=this-is-deprecated" };
         const QByteArray sensible = m_sensibleOnly + "/sensible-browser";
         const QByteArray xdgOpen = m_sensibleOnly + "/xdg-open";
@@ -458,12 +459,15 @@ private slots:
         QTest::newRow("x-www-browser in a later folder still comes first")
             << m_sensibleOnly + ':' + m_stubs << browser << m_stubs + "/x-www-browser";
         QTest::newRow("sensible-browser with BROWSER set") << m_sensibleOnly << browser << sensible;
+        QTest::newRow("sensible-browser with BROWSER naming no program: xdg-open")
+            << m_sensibleOnly << Bytes { "BROWSER=firefox" } << xdgOpen;
         QTest::newRow("sensible-browser without BROWSER: xdg-open")
             << m_sensibleOnly << none << xdgOpen;
         QTest::newRow("sensible-browser with BROWSER empty: xdg-open")
             << m_sensibleOnly << Bytes { "BROWSER=" } << xdgOpen;
-        QTest::newRow("sensible-browser with gnome-www-browser in a GNOME session")
-            << m_gnomeBrowser + ':' + m_sensibleOnly << gnome << sensible;
+        // sensible-browser looks for gnome-www-browser in /usr/bin, not on PATH.
+        QTest::newRow("gnome-www-browser on PATH in a GNOME session: xdg-open")
+            << m_gnomeBrowser + ':' + m_sensibleOnly << gnome << xdgOpen;
         QTest::newRow("gnome-www-browser outside a GNOME session: xdg-open")
             << m_gnomeBrowser + ':' + m_sensibleOnly << none << xdgOpen;
         QTest::newRow("a GNOME session without gnome-www-browser: xdg-open")

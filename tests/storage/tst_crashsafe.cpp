@@ -158,6 +158,16 @@ private slots:
     // the last finished generation or the one under way, whole.
     void killedSavesLeaveOldOrNew()
     {
+        // The kill moments come from one seed, printed, so that a run that failed can be made
+        // again with the same moments: TEMPOLY_CRASHSAFE_SEED=N.
+        const QByteArray given = qgetenv("TEMPOLY_CRASHSAFE_SEED");
+        bool seedValid = true;
+        const quint32 momentSeed
+            = given.isEmpty() ? QRandomGenerator::system()->generate() : given.toUInt(&seedValid);
+        QVERIFY2(seedValid, "TEMPOLY_CRASHSAFE_SEED is not a number");
+        qInfo("kill moments from seed %u (TEMPOLY_CRASHSAFE_SEED=%u gives them again)", momentSeed,
+            momentSeed);
+        QRandomGenerator moments(momentSeed);
         seed();
         int done = 0; // the last generation that the child finished all three saves of
         int killsDuringWrites = 0;
@@ -192,7 +202,7 @@ private slots:
             int g = 0;
             QCOMPARE(::read(fds[0], &g, sizeof g), ssize_t(sizeof g));
             done = g;
-            const timespec pause { 0, long(QRandomGenerator::global()->bounded(3000)) * 1000 };
+            const timespec pause { 0, long(moments.bounded(3000)) * 1000 };
             ::nanosleep(&pause, nullptr);
             QCOMPARE(::kill(pid, SIGKILL), 0);
             int status = 0;
@@ -205,12 +215,13 @@ private slots:
             const int next = done + 1;
             const QByteArray task = readAll(m_task);
             QVERIFY2(task == taskText(done) + "\r\n" || task == taskText(next) + "\r\n",
-                qPrintable(QStringLiteral("round %1: task file of %2 bytes, not generation %3 "
-                                          "or %4")
+                qPrintable(QStringLiteral("seed %5, round %1: task file of %2 bytes, not "
+                                          "generation %3 or %4")
                                .arg(round)
                                .arg(task.size())
                                .arg(done)
-                               .arg(next)));
+                               .arg(next)
+                               .arg(momentSeed)));
             const QByteArray settings = readAll(m_settings);
             // All six keys change in one replace of the file: never some of them.
             QVERIFY2(settings == settingsFile(next, 0) || settings == settingsFile(next, 6),

@@ -9,9 +9,25 @@
 class FakeProbe final : public TargetProbe
 {
 public:
-    QHash<QByteArray, TargetProbe::Kind> paths; // links followed; a dangling link is Other
+    // Each name as the real probe sees it (tst_targetprobe holds these to it on real files):
+    // links followed, so that a link to a file is a file and a link to a folder a folder.
+    void file(const QByteArray &path, bool canRun = false, bool header = false)
+    {
+        paths.insert(path, TargetProbe::Kind::RegularFile);
+        if (canRun)
+            executable.insert(path);
+        if (header)
+            programHeader.insert(path);
+    }
+    void folder(const QByteArray &path) { paths.insert(path, TargetProbe::Kind::Folder); }
+    // A link that leads nowhere (or round in a loop): the name is there, what it leads to is not.
+    void danglingLink(const QByteArray &path) { paths.insert(path, TargetProbe::Kind::Missing); }
+    // A FIFO, a socket or a device.
+    void special(const QByteArray &path) { paths.insert(path, TargetProbe::Kind::Other); }
+
+    QHash<QByteArray, TargetProbe::Kind> paths; // links followed; a dangling link is Missing
     QSet<QByteArray> executable; // regular files with the execute bit
-    QSet<QByteArray> programHeader; // of those, the ones that begin with ELF or #!
+    QSet<QByteArray> programHeader; // regular files that begin with ELF or #!
     QSet<QByteArray> trusted;
     QHash<QByteArray, QByteArray> onPath; // bare name -> path
     QByteArray textEntry = "/usr/share/applications/editor.desktop";
