@@ -542,6 +542,74 @@ private slots:
         QCOMPARE(program.exitCode(), status);
     }
 
+    void checkShowsControlsAsEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("folder"); // made in the working folder first, unless empty
+        QTest::addColumn<QByteArray>("bytes"); // the task file
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("status");
+
+        const QByteArray none;
+        QTest::newRow("title, bell and clear screen")
+            << none << QByteArray("1\r\n\x1b]0;owned\x07\x1b[2J\r\n")
+            << QByteArray("1\t1.000\tnothing\t\\x1b]0;owned\\x07\\x1b[2J\n") << 1;
+        // The second line would take the first out of sight, and the program with it.
+        QTest::newRow("cursor up and erase the line of a program")
+            << none << QByteArray("1\r\n/bin/sh\r\n1\r\n\x1b[1A\x1b[2K\x1b[1Gnotes.txt\r\n")
+            << QByteArray("1\t1.000\tprogram\t/bin/sh\n"
+                          "2\t2.000\tnothing\t\\x1b[1A\\x1b[2K\\x1b[1Gnotes.txt\n")
+            << 1;
+        QTest::newRow("C1 CSI U+009B") << none
+                                       << QByteArray("1\r\n\xc2\x9b"
+                                                     "2J\r\n")
+                                       << QByteArray("1\t1.000\tnothing\t\\u009b2J\n") << 1;
+        QTest::newRow("RLO U+202E and PDI U+2069")
+            << none << QByteArray("1\r\nreadme\xe2\x80\xaetxt.exe\xe2\x81\xa9\r\n")
+            << QByteArray("1\t1.000\tnothing\treadme\\u202etxt.exe\\u2069\n") << 1;
+        QTest::newRow("DEL, SOH, BS, VT, FF, US")
+            << none << QByteArray("1\r\na\x7f\x01\x08\x0b\x0c\x1f\r\n")
+            << QByteArray("1\t1.000\tnothing\ta\\x7f\\x01\\x08\\x0b\\x0c\\x1f\n") << 1;
+        QTest::newRow("a lone 0x9b in a legacy file")
+            << none << QByteArray("1\r\nx\x9b\r\n") << QByteArray("1\t1.000\tnothing\tx\\x9b\n")
+            << 1;
+        // A trailing blank is dropped: the launch names the folder, in the last field.
+        QTest::newRow("the launch's name holds ESC")
+            << QByteArray("esc\x1b[2J") << QByteArray("1\r\nesc\x1b[2J \r\n")
+            << QByteArray("1\t1.000\tfolder\tesc\\x1b[2J \tesc\\x1b[2J\n") << 0;
+        QTest::newRow("the launch's name holds RLO")
+            << QByteArray("a\xe2\x80\xae") << QByteArray("1\r\na\xe2\x80\xae\t\r\n")
+            << QByteArray("1\t1.000\tfolder\ta\\u202e\\t\ta\\u202e\n") << 0;
+        // 日常 in code page 936: the target as the editor shows it, the name as its bytes.
+        QTest::newRow("the launch's name in code page 936")
+            << QByteArray("\xc8\xd5\xb3\xa3") << QByteArray("1\r\n\xc8\xd5\xb3\xa3 \r\n")
+            << QByteArray("1\t1.000\tfolder\t\xe6\x97\xa5\xe5\xb8\xb8 \t\\xc8\\xd5\\xb3\\xa3\n")
+            << 0;
+    }
+
+    // A task file cannot write to the terminal through --check: every control character in it
+    // comes out as a visible escape, in the target and in the launch's name alike.
+    void checkShowsControlsAsEscapes()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, output);
+        QFETCH(int, status);
+        if (!folder.isEmpty())
+            QCOMPARE(::mkdir((QFile::encodeName(m_folder) + folder).constData(), 0700), 0);
+        const QString file = m_folder + QStringLiteral("check.lst");
+        writeBytes(file, bytes);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay(runtime.path()));
+        program.setWorkingDirectory(m_folder);
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), { QStringLiteral("--check"), file });
+        QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.readAllStandardOutput(), output);
+        QCOMPARE(program.readAllStandardError(), QByteArray());
+        QCOMPARE(program.exitCode(), status);
+    }
+
     void answerThatCannotBeWrittenFails_data()
     {
         QTest::addColumn<QStringList>("arguments");
