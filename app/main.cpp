@@ -12,6 +12,7 @@
 #include "platform/windowsystem.h"
 #include "runner/taskplan.h"
 #include "storage/taskfile.h"
+#include "storage/visibletext.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -74,12 +75,15 @@ QByteArray helpText()
           "              desktop-entry, browser, uri or nothing), its target and the name\n"
           "              the launch would use where that differs, parted by tabs; the status\n"
           "              is 0, 1 when an item names nothing (rem lines and empty targets\n"
-          "              aside), 2 when the file cannot be read\n"
+          "              aside), 2 when the file cannot be read, with the error on standard\n"
+          "              error, after the file's name (and a bad delay's line)\n"
           "  --version   show the program's name and version\n"
           "  --          end the options: the next argument is the task file\n";
 }
 
 // --check: the task's items as a run would read them and what each would do; nothing starts.
+// An error follows on standard error, naming the file as it was given and, for a bad delay, the
+// line: "a.lst: File not found.", "a.lst:3: Invalid numeric input.".
 int checkTask(const QByteArray &path)
 {
     TaskFileBytes file;
@@ -95,8 +99,12 @@ int checkTask(const QByteArray &path)
     const int status = checkStatus(plan);
     if (answer(checkLines(plan, file)) != 0)
         return status != 0 ? status : 1;
-    if (!plan.error.isEmpty())
-        std::fprintf(stderr, "%s\n", plan.error.toLocal8Bit().constData());
+    if (!plan.error.isEmpty()) {
+        QByteArray place = terminalText(path);
+        if (plan.errorLine > 0)
+            place += ':' + QByteArray::number(plan.errorLine);
+        std::fprintf(stderr, "%s: %s\n", place.constData(), plan.error.toLocal8Bit().constData());
+    }
     return status;
 }
 

@@ -484,7 +484,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes"); // the task file; no file when null
         QTest::addColumn<QByteArray>("output");
-        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<QByteArray>("error"); // standard error after the file's name, if any
         QTest::addColumn<int>("status");
 
         const QByteArray recorder = qgetenv("TEMPOLY_ARGV_RECORDER");
@@ -500,9 +500,9 @@ private slots:
             << QByteArray() << 0;
         QTest::newRow("a bad delay")
             << QByteArray("1\r\n/tmp\r\nx\r\n/tmp\r\n") << QByteArray("1\t1.000\tfolder\t/tmp\n")
-            << QByteArray("Invalid numeric input.\n") << 2;
+            << QByteArray(":3: Invalid numeric input.\n") << 2;
         QTest::newRow("a missing file")
-            << QByteArray() << QByteArray() << QByteArray("File not found.\n") << 2;
+            << QByteArray() << QByteArray() << QByteArray(": File not found.\n") << 2;
         QTest::newRow("a rem line and the editor's empty last item")
             << QByteArray("1\r\nrem a note\r\n0\r\n/tmp\r\n\r\n")
             << QByteArray("1\t1.000\tnothing\trem a note\n2\t2.000\tfolder\t/tmp\n"
@@ -537,7 +537,82 @@ private slots:
         program.start(qEnvironmentVariable("TEMPOLY_EXE"), { QStringLiteral("--check"), file });
         QVERIFY(program.waitForFinished(20'000));
         QCOMPARE(program.readAllStandardOutput(), output);
+        QCOMPARE(program.readAllStandardError(),
+            error.isEmpty() ? QByteArray() : QFile::encodeName(file) + error);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), status);
+    }
+
+    void checkNamesTheFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // after the program's name
+        QTest::addColumn<QString>("kind"); // what the last argument names: file, fifo, folder, none
+        QTest::addColumn<QByteArray>("bytes"); // a file's
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("error"); // standard error, whole
+        QTest::addColumn<int>("status");
+
+        const QByteArray none;
+        const QByteArray fine = "1\r\n/tmp\r\n";
+        const QByteArray folder = "1\t1.000\tfolder\t/tmp\n";
+        const auto check = [](const char *file) {
+            return QStringList { QStringLiteral("--check"), QString::fromUtf8(file) };
+        };
+        QTest::newRow("a missing file") << check("a.lst") << "none" << none << none
+                                        << QByteArray("a.lst: File not found.\n") << 2;
+        QTest::newRow("a missing folder") << check("no/such/a.lst") << "none" << none << none
+                                          << QByteArray("no/such/a.lst: Invalid filename.\n") << 2;
+        QTest::newRow("a folder") << check("tasks") << "folder" << none << none
+                                  << QByteArray("tasks: File access denied.\n") << 2;
+        QTest::newRow("a FIFO") << check("fifo.lst") << "fifo" << none << none
+                                << QByteArray("fifo.lst: File access denied.\n") << 2;
+        QTest::newRow("a device") << check("/dev/null") << "none" << none << none
+                                  << QByteArray("/dev/null: File access denied.\n") << 2;
+        QTest::newRow("a name that holds ESC, as its escape")
+            << check("a\x1b[2J.lst") << "none" << none << none
+            << QByteArray("a\\x1b[2J.lst: File not found.\n") << 2;
+        QTest::newRow("a bad delay after blank lines, with its line")
+            << check("a.lst") << "file" << QByteArray("1\r\n/tmp\r\n\r\n\r\n  x\r\n") << folder
+            << QByteArray("a.lst:5: Invalid numeric input.\n") << 2;
+        QTest::newRow("a bad first delay")
+            << check("a.lst") << "file" << QByteArray("soon\r\n/tmp\r\n") << none
+            << QByteArray("a.lst:1: Invalid numeric input.\n") << 2;
+        QTest::newRow("lines ended by LF alone")
+            << check("a.lst") << "file" << QByteArray("1\n/tmp\nx\n/tmp\n") << folder
+            << QByteArray("a.lst:3: Invalid numeric input.\n") << 2;
+        QTest::newRow("a lone LF ends no line")
+            << check("a.lst") << "file" << QByteArray("1\r\na\nb\r\nx\r\n")
+            << QByteArray("1\t1.000\tnothing\ta\\nb\n")
+            << QByteArray("a.lst:3: Invalid numeric input.\n") << 2;
+    }
+
+    // An error of --check names the file as it was given, and a bad delay's line as well.
+    void checkNamesTheFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, error);
+        QFETCH(int, status);
+        QString name = arguments.last();
+        name.remove(QStringLiteral("--check="));
+        const QByteArray path = QFile::encodeName(m_folder + name);
+        if (kind == QLatin1StringView("file"))
+            writeBytes(path, bytes, 0600);
+        else if (kind == QLatin1StringView("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == QLatin1StringView("folder"))
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay(runtime.path()));
+        program.setWorkingDirectory(m_folder);
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), arguments);
+        QVERIFY(program.waitForFinished(20'000));
         QCOMPARE(program.readAllStandardError(), error);
+        QCOMPARE(program.readAllStandardOutput(), output);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), status);
     }
