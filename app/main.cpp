@@ -57,7 +57,7 @@ QByteArray helpText()
            "each after a delay of its own.\n"
            "\n"
            "Usage: tempoly [--] [TASK-FILE]\n"
-           "       tempoly --check TASK-FILE\n"
+           "       tempoly --check [--] TASK-FILE\n"
            "       tempoly -h | --help | --version\n"
            "\n"
            "Without an argument it opens the task editor. With the path of a task file\n"
@@ -69,7 +69,7 @@ QByteArray helpText()
         + folderLines()
         + "\n"
           "  -h, --help  show this text\n"
-          "  --check TASK-FILE\n"
+          "  --check [--] TASK-FILE\n"
           "              launch nothing, but print a line per item: its number, when it\n"
           "              would start (seconds), its kind (program, document, folder,\n"
           "              desktop-entry, browser, uri or nothing), its target and the name\n"
@@ -78,7 +78,8 @@ QByteArray helpText()
           "              aside), 2 when the file cannot be read, with the error on standard\n"
           "              error, after the file's name (and a bad delay's line)\n"
           "  --version   show the program's name and version\n"
-          "  --          end the options: the next argument is the task file\n";
+          "  --          end the options: the next argument is the task file, also\n"
+          "              right after --check\n";
 }
 
 // --check: the task's items as a run would read them and what each would do; nothing starts.

@@ -342,6 +342,7 @@ private slots:
         const int start = int(CommandLine::Action::Start);
         const int help = int(CommandLine::Action::Help);
         const int version = int(CommandLine::Action::Version);
+        const int check = int(CommandLine::Action::Check);
         const int error = int(CommandLine::Action::Error);
         const QByteArrayList none;
         const QByteArray legacy = "/home/me/\xc8\xd5\xb3\xa3.lst"; // code page 936, not UTF-8
@@ -381,6 +382,22 @@ private slots:
                                                << none << QStringLiteral("Unknown option 'x'.");
         QTest::newRow("-v is no --version")
             << QByteArrayList { "-v" } << error << none << QStringLiteral("Unknown option 'v'.");
+        QTest::newRow("--check and its file") << QByteArrayList { "--check", "/t/a.lst" } << check
+                                              << QByteArrayList { "/t/a.lst" } << QString();
+        QTest::newRow("--check -- and a name that begins with -, in code page 936")
+            << QByteArrayList { "--check", "--", "-\xc8\xd5.lst" } << check
+            << QByteArrayList { "-\xc8\xd5.lst" } << QString();
+        QTest::newRow("-check -- --help") << QByteArrayList { "-check", "--", "--help" } << check
+                                          << QByteArrayList { "--help" } << QString();
+        QTest::newRow("--check -- --") << QByteArrayList { "--check", "--", "--" } << check
+                                       << QByteArrayList { "--" } << QString();
+        QTest::newRow("--check=-- names the file --")
+            << QByteArrayList { "--check=--" } << check << QByteArrayList { "--" } << QString();
+        QTest::newRow("-- --check: a task file to run")
+            << QByteArrayList { "--", "--check", "a.lst" } << start << QByteArrayList { "--check" }
+            << QString();
+        QTest::newRow("--check -- without a file") << QByteArrayList { "--check",
+            "--" } << error << none << QStringLiteral("Missing value after '--check'.");
         QTest::newRow("-platform without its value")
             << QByteArrayList { "-platform" } << error << none
             << QStringLiteral("Missing value after '-platform'.");
@@ -584,6 +601,15 @@ private slots:
             << check("a.lst") << "file" << QByteArray("1\r\na\nb\r\nx\r\n")
             << QByteArray("1\t1.000\tnothing\ta\\nb\n")
             << QByteArray("a.lst:3: Invalid numeric input.\n") << 2;
+        QTest::newRow("--check -- -x.lst")
+            << QStringList { "--check", "--", "-x.lst" } << "file" << fine << folder << none << 0;
+        QTest::newRow("--check -- -x.lst with a bad delay")
+            << QStringList { "--check", "--", "-x.lst" } << "file" << QByteArray("x\r\n/tmp\r\n")
+            << none << QByteArray("-x.lst:1: Invalid numeric input.\n") << 2;
+        QTest::newRow("--check -- --")
+            << QStringList { "--check", "--", "--" } << "file" << fine << folder << none << 0;
+        QTest::newRow("--check=--")
+            << QStringList { "--check=--" } << "file" << fine << folder << none << 0;
     }
 
     // An error of --check names the file as it was given, and a bad delay's line as well.
