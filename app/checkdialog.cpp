@@ -2,6 +2,7 @@
 
 #include "runner/taskplan.h"
 #include "storage/textcodec.h"
+#include "storage/visibletext.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -53,8 +54,8 @@ CheckDialog::CheckDialog(const TaskPlan &plan, QWidget *parent)
     int row = 0;
     for (const PlannedItem &item : plan.items) {
         const QStringList cells { QString::number(item.number),
-            QString::fromLatin1(startSeconds(item.startMs)), decodeTaskText(item.target),
-            resultText(item.action.kind) };
+            QString::fromLatin1(startSeconds(item.startMs)),
+            visibleText(decodeTaskText(item.target)), resultText(item.action.kind) };
         const bool standsOut = namesNothingWorthReporting(item);
         for (int column = 0; column < cells.size(); ++column) {
             auto *cell = new QTableWidgetItem(cells[column]);

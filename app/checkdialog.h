@@ -6,7 +6,8 @@ struct TaskPlan;
 
 // What a task's items would do, listed before anything starts: each item's number, start,
 // target and result, an item that starts nothing standing out, and a read error after the items
-// read before it. Enter and Esc close it.
+// read before it. A control character in a target shows as its escape (\x1b, \u202e), never
+// acting on the text around it. Enter and Esc close it.
 class CheckDialog : public QDialog
 {
     Q_OBJECT

@@ -48,6 +48,16 @@ bool takesNextArgument(QByteArrayView argument)
     return false;
 }
 
+// Whether the argument at i is a "--" right behind --check (or -check): it ends the options there
+// as it does after the program's name, and the file comes after it.
+bool endsOptionsBeforeCheckedFile(int i, const char *const *argv)
+{
+    if (i < 2 || QByteArrayView(argv[i]) != "--")
+        return false;
+    const QByteArrayView before(argv[i - 1]);
+    return before == "--check" || before == "-check";
+}
+
 // The bytes of the value of the last --check (or -check), which the parser has decoded.
 QByteArray checkedFile(int argc, const char *const *argv)
 {
@@ -57,6 +67,8 @@ QByteArray checkedFile(int argc, const char *const *argv)
         if (argument == "--")
             break;
         if (argument == "--check" || argument == "-check") {
+            if (i + 1 < argc && endsOptionsBeforeCheckedFile(i + 1, argv))
+                ++i;
             if (i + 1 < argc)
                 file = argv[++i];
         } else if (argument.startsWith("--check=") || argument.startsWith("-check=")) {
@@ -91,8 +103,10 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     }
 
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 0; i < argc; ++i) {
+        if (!endsOptionsBeforeCheckedFile(i, argv))
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
     CommandLine line;
     if (!parser.parse(arguments)) {
         line.action = CommandLine::Action::Error;

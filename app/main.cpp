@@ -12,6 +12,7 @@
 #include "platform/windowsystem.h"
 #include "runner/taskplan.h"
 #include "storage/taskfile.h"
+#include "storage/visibletext.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -56,7 +57,7 @@ QByteArray helpText()
            "each after a delay of its own.\n"
            "\n"
            "Usage: tempoly [--] [TASK-FILE]\n"
-           "       tempoly --check TASK-FILE\n"
+           "       tempoly --check [--] TASK-FILE\n"
            "       tempoly -h | --help | --version\n"
            "\n"
            "Without an argument it opens the task editor. With the path of a task file\n"
@@ -68,18 +69,22 @@ QByteArray helpText()
         + folderLines()
         + "\n"
           "  -h, --help  show this text\n"
-          "  --check TASK-FILE\n"
+          "  --check [--] TASK-FILE\n"
           "              launch nothing, but print a line per item: its number, when it\n"
           "              would start (seconds), its kind (program, document, folder,\n"
           "              desktop-entry, browser, uri or nothing), its target and the name\n"
           "              the launch would use where that differs, parted by tabs; the status\n"
           "              is 0, 1 when an item names nothing (rem lines and empty targets\n"
-          "              aside), 2 when the file cannot be read\n"
+          "              aside), 2 when the file cannot be read, with the error on standard\n"
+          "              error, after the file's name (and a bad delay's line)\n"
           "  --version   show the program's name and version\n"
-          "  --          end the options: the next argument is the task file\n";
+          "  --          end the options: the next argument is the task file, also\n"
+          "              right after --check\n";
 }
 
 // --check: the task's items as a run would read them and what each would do; nothing starts.
+// An error follows on standard error, naming the file as it was given and, for a bad delay, the
+// line: "a.lst: File not found.", "a.lst:3: Invalid numeric input.".
 int checkTask(const QByteArray &path)
 {
     TaskFileBytes file;
@@ -95,8 +100,12 @@ int checkTask(const QByteArray &path)
     const int status = checkStatus(plan);
     if (answer(checkLines(plan, file)) != 0)
         return status != 0 ? status : 1;
-    if (!plan.error.isEmpty())
-        std::fprintf(stderr, "%s\n", plan.error.toLocal8Bit().constData());
+    if (!plan.error.isEmpty()) {
+        QByteArray place = terminalText(path);
+        if (plan.errorLine > 0)
+            place += ':' + QByteArray::number(plan.errorLine);
+        std::fprintf(stderr, "%s: %s\n", place.constData(), plan.error.toLocal8Bit().constData());
+    }
     return status;
 }
 

@@ -3,54 +3,7 @@
 #include "runner/taskplan.h"
 #include "storage/taskfile.h"
 #include "storage/textcodec.h"
-
-namespace {
-
-void appendEscaped(QByteArray &line, const QByteArray &bytes)
-{
-    for (const char c : bytes) {
-        switch (c) {
-        case '\\':
-            line.append("\\\\");
-            break;
-        case '\t':
-            line.append("\\t");
-            break;
-        case '\r':
-            line.append("\\r");
-            break;
-        case '\n':
-            line.append("\\n");
-            break;
-        default:
-            line.append(c);
-        }
-    }
-}
-
-// The target as the editor shows it, in UTF-8; a byte that starts no character stays itself.
-QByteArray shownTarget(const QByteArray &target, TextEncoding encoding)
-{
-    QString text = decodeTaskPiece(target, encoding);
-    // A lone LF is shown as an escape of its own; here it is a line break like any other.
-    text.replace(QChar(0xdc0a), QLatin1Char('\n'));
-    QString escaped;
-    for (const QChar c : std::as_const(text)) {
-        if (c == QLatin1Char('\\'))
-            escaped += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\t'))
-            escaped += QLatin1String("\\t");
-        else if (c == QLatin1Char('\r'))
-            escaped += QLatin1String("\\r");
-        else if (c == QLatin1Char('\n'))
-            escaped += QLatin1String("\\n");
-        else
-            escaped += c;
-    }
-    return encodeTaskText(escaped, TextEncoding::Utf8);
-}
-
-} // namespace
+#include "storage/visibletext.h"
 
 QByteArray checkLines(const TaskPlan &plan, const TaskFileBytes &file)
 {
@@ -65,12 +18,12 @@ QByteArray checkLines(const TaskPlan &plan, const TaskFileBytes &file)
         lines.append('\t');
         lines.append(kindWord(item.action.kind));
         lines.append('\t');
-        lines.append(shownTarget(item.target, encoding));
+        lines.append(terminalText(decodeTaskPiece(item.target, encoding)));
         const QByteArray &name = item.action.name;
         if (item.action.kind != TargetAction::Kind::Nothing && !name.isEmpty()
             && name != item.target) {
             lines.append('\t');
-            appendEscaped(lines, name);
+            lines.append(terminalText(name));
         }
         lines.append('\n');
     }

@@ -8,7 +8,9 @@
 # the install put in place, the database files it made, and the folders it made, each of those
 # only when it is empty. The tasks (*.lst) and Tempoly.ini in <prefix>/lib/tempoly stay, and so
 # does that folder while it holds them. Nothing is removed unless every folder that changes can
-# be written.
+# be written. A listed path that a link in its folders leads out of the prefix (share/icons
+# replaced by a link to a folder elsewhere) is not the install's: it is named and stays, and so
+# for what starts wrote into the data folder.
 set -eu
 
 # The script itself, links resolved, names the prefix.
@@ -49,9 +51,30 @@ place() {
 }
 present() { [ -e "$1" ] || [ -L "$1" ]; }
 
+# Whether the folder, every link in it followed, is the folder base or lies in it, base being
+# resolved the same way.
+within() {
+    real_base=$(readlink -f -- "$1") && real_folder=$(readlink -f -- "$2") || return 1
+    [ "$real_base" != / ] || return 0
+    case $real_folder in "$real_base" | "$real_base"/*) return 0 ;; esac
+    return 1
+}
+# Whether a path lies in base once the links in its folders are followed. Its last part is not
+# followed: a link there is removed as a link.
+lies_in() { within "$1" "$(dirname -- "$2")"; }
+
 newline='
 '
 unwritable=
+# What a link leads out of the prefix, or out of the data folder: named once, and left alone.
+outside=
+refuse() {
+    entry="  $1 (in $(readlink -f -- "$(dirname -- "$1")"))"
+    case $newline$outside in
+    *"$newline$entry$newline"*) ;;
+    *) outside=$outside$entry$newline ;;
+    esac
+}
 # A folder whose entries change must be writable, and a file that is rewritten as well.
 need() {
     if [ -e "$1" ] && [ ! -w "$1" ]; then
@@ -87,10 +110,23 @@ while read -r kind path; do
     # The prefix's own folder is taken away when the rest allows it.
     [ "$path" != . ] || continue
     target=$(place "$path")
-    if present "$target"; then need "$(dirname -- "$target")"; fi
+    if ! present "$target"; then
+        continue
+    elif lies_in "$shown_prefix" "$target"; then
+        need "$(dirname -- "$target")"
+    elif [ "$kind" != folder ] || [ -z "$(ls -A -- "$target" 2>/dev/null)" ]; then
+        # A folder that holds something would stay anyway.
+        refuse "$target"
+    fi
 done <"$manifest"
 for file in $start_files; do
-    if present "$data/$file"; then need "$(dirname -- "$data/$file")"; fi
+    if ! present "$data/$file"; then
+        continue
+    elif lies_in "$data" "$data/$file"; then
+        need "$(dirname -- "$data/$file")"
+    else
+        refuse "$data/$file"
+    fi
 done
 if has_line; then
     need "$list"
@@ -98,8 +134,11 @@ if has_line; then
 fi
 if copied_autostart; then need "$(dirname -- "$autostart")"; fi
 for folder in "$share" "$data"; do
-    need "$folder/mime"
-    need "$folder/applications"
+    base=$shown_prefix
+    [ "$folder" = "$share" ] || base=$data
+    for database in "$folder/mime" "$folder/applications"; do
+        if within "$base" "$database"; then need "$database"; fi
+    done
 done
 if [ -n "$unwritable" ]; then
     {
@@ -109,6 +148,12 @@ if [ -n "$unwritable" ]; then
     } >&2
     exit 1
 fi
+if [ -n "$outside" ]; then
+    {
+        echo "A link leads these out of $shown_prefix (or out of $data), and they stay:"
+        printf '%s' "$outside"
+    } >&2
+fi
 
 if copied_autostart; then rm -f -- "$autostart"; fi
 
@@ -116,11 +161,13 @@ if copied_autostart; then rm -f -- "$autostart"; fi
 # be run again.
 while read -r kind path; do
     target=$(place "$path")
-    if [ "$kind" = file ] && [ "$path" != share/tempoly/uninstall ]; then
+    if [ "$kind" = file ] && [ "$path" != share/tempoly/uninstall ] \
+        && lies_in "$shown_prefix" "$target"; then
         if [ -f "$target" ] || [ -L "$target" ]; then rm -f -- "$target"; fi
     fi
 done <"$manifest"
 for file in $start_files; do
+    lies_in "$data" "$data/$file" || continue
     if [ -f "$data/$file" ] || [ -L "$data/$file" ]; then rm -f -- "$data/$file"; fi
 done
 if has_line; then
@@ -139,7 +186,9 @@ if ! same_folder "$share" "$data"; then folders="$share$newline$data"; fi
 mime_gone=false
 desktop_gone=false
 while read -r folder; do
-    if [ -d "$folder/mime" ]; then
+    base=$shown_prefix
+    [ "$folder" = "$share" ] || base=$data
+    if [ -d "$folder/mime" ] && within "$base" "$folder/mime"; then
         if [ "$folder" = "$share" ] && listed "generated share/mime/mime.cache" \
             && [ -z "$(ls -A "$folder/mime/packages" 2>/dev/null)" ]; then
             mime_gone=true
@@ -147,7 +196,7 @@ while read -r folder; do
             update-mime-database "$folder/mime"
         fi
     fi
-    if [ -d "$folder/applications" ]; then
+    if [ -d "$folder/applications" ] && within "$base" "$folder/applications"; then
         if [ "$folder" = "$share" ] && listed "generated share/applications/mimeinfo.cache" \
             && [ -z "$(find "$folder/applications" -name '*.desktop' -print -quit)" ]; then
             desktop_gone=true
@@ -165,6 +214,7 @@ while read -r kind path; do
     share/applications/*) $desktop_gone || continue ;;
     esac
     target=$(place "$path")
+    lies_in "$shown_prefix" "$target" || continue
     if [ -f "$target" ] && [ ! -L "$target" ]; then rm -f -- "$target"; fi
 done <"$manifest"
 
@@ -175,6 +225,7 @@ rm -f -- "$manifest" "$script"
 while read -r path; do
     [ -n "$path" ] || continue
     target=$(place "$path")
+    lies_in "$shown_prefix" "$target" || continue
     if [ -d "$target" ] && [ ! -L "$target" ] && [ -z "$(ls -A -- "$target")" ]; then
         rmdir -- "$target" || echo "The empty folder $target stays." >&2
     fi
@@ -186,4 +237,8 @@ if [ -d "$prefix/lib/tempoly" ]; then
     echo "Tempoly is uninstalled from $shown_prefix; your tasks and settings stay in $prefix/lib/tempoly."
 else
     echo "Tempoly is uninstalled from $shown_prefix."
+fi
+if [ -n "$outside" ]; then
+    echo "What a link leads elsewhere, named above, stays: remove it yourself where it is Tempoly's." >&2
+    exit 1
 fi

@@ -15,6 +15,9 @@ TaskPlan planTask(const TaskFileBytes &file, const TargetProbe &probe)
     QList<QByteArray> targets;
     try {
         readTaskItems(file, delays, targets);
+    } catch (const InvalidDelay &error) {
+        plan.error = errorBoxText(error.text());
+        plan.errorLine = error.line();
     } catch (const Error &error) {
         plan.error = errorBoxText(error.text());
     } catch (const std::bad_alloc &) {

@@ -23,6 +23,7 @@ struct TaskPlan
 {
     QList<PlannedItem> items; // those read before an error too
     QString error; // the reader's error as the error box words it; empty: none
+    int errorLine = 0; // the file's line the error is at (a bad delay), from 1; 0: none
 };
 
 // Reads the items as a run does (the same reader, the same errors) and decides each target.

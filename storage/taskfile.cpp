@@ -45,6 +45,13 @@ public:
 
     bool atEnd() const { return m_pos == m_bytes.size(); }
 
+    // The line that a piece read from this scanner begins on, counted from 1.
+    int lineOf(QByteArrayView piece) const
+    {
+        const qsizetype breaks = m_bytes.first(piece.data() - m_bytes.data()).count(m_break);
+        return static_cast<int>(std::min<qsizetype>(breaks, INT_MAX - 1)) + 1;
+    }
+
     // The rest of the current line; moves to the start of the next one. A lone LF does not end
     // a line under the CR rules: it stays part of the text. An LF right behind the CR belongs
     // to the break.
@@ -121,7 +128,7 @@ int readTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteA
         // only once its line is behind.
         scanner.readLine();
         if (!valid)
-            throw Error("Invalid numeric input");
+            throw InvalidDelay(scanner.lineOf(token));
         store(delays, index, delay);
         // The target: the whole next line as written, empty at the end of the file.
         store(targets, index, scanner.readLine().toByteArray());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/error.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -20,9 +22,25 @@ struct TaskFileBytes
 };
 TaskFileBytes readTaskFile(const QByteArray &path);
 
+// A delay that is not a number. Its text is the error box's, "Invalid numeric input"; the line
+// is for the messages that name the place: the delay's line in the file, counted from 1 at the
+// line breaks the readers take (CR, CR LF, or LF in a file with no CR).
+class InvalidDelay : public Error
+{
+public:
+    explicit InvalidDelay(int line)
+        : Error("Invalid numeric input")
+        , m_line(line)
+    { }
+    int line() const { return m_line; }
+
+private:
+    int m_line;
+};
+
 // Reads every item into delays and targets from index 0 on, growing them when they are too
-// small, and returns the number of items stored. Throws Error("Invalid numeric input") for a
-// delay that is not a number, after the items before it were stored.
+// small, and returns the number of items stored. Throws InvalidDelay for a delay that is not a
+// number, after the items before it were stored.
 int readTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets);
 int readTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteArray> &targets);
 

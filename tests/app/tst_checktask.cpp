@@ -52,6 +52,26 @@ private slots:
         QTest::keyClick(table, Qt::Key_Return);
         QVERIFY(!dialog->isVisible());
     }
+
+    void controlsInTargetsShowAsEscapes()
+    {
+        // An override would turn the rest of its cell around, ESC and BEL show as nothing.
+        writeBytes(cleanTaskFolder() + QStringLiteral("a.lst"), "1\r\nold\r\n");
+        FormRig rig;
+        rig.create();
+        rig.editor().setMemoText(
+            QString::fromUtf8("1\nreadme\xe2\x80\xaetxt.exe\n1\n\x1b]0;t\x07\x1b[2J\xc2\x9b"
+                              "1A\n1\nC:\\a\tb"));
+        control<QAction>(*rig.form, "CheckAction")->trigger();
+        auto *dialog = rig.form->findChild<QDialog *>(QStringLiteral("CheckDialog"));
+        QVERIFY(dialog);
+        auto *table = dialog->findChild<QTableWidget *>();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("readme\\u202etxt.exe"));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("\\x1b]0;t\\x07\\x1b[2J\\u009b1A"));
+        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("C:\\a\\tb"));
+    }
 };
 
 QTEST_MAIN(TestCheckTask)

@@ -342,6 +342,7 @@ private slots:
         const int start = int(CommandLine::Action::Start);
         const int help = int(CommandLine::Action::Help);
         const int version = int(CommandLine::Action::Version);
+        const int check = int(CommandLine::Action::Check);
         const int error = int(CommandLine::Action::Error);
         const QByteArrayList none;
         const QByteArray legacy = "/home/me/\xc8\xd5\xb3\xa3.lst"; // code page 936, not UTF-8
@@ -381,6 +382,22 @@ private slots:
                                                << none << QStringLiteral("Unknown option 'x'.");
         QTest::newRow("-v is no --version")
             << QByteArrayList { "-v" } << error << none << QStringLiteral("Unknown option 'v'.");
+        QTest::newRow("--check and its file") << QByteArrayList { "--check", "/t/a.lst" } << check
+                                              << QByteArrayList { "/t/a.lst" } << QString();
+        QTest::newRow("--check -- and a name that begins with -, in code page 936")
+            << QByteArrayList { "--check", "--", "-\xc8\xd5.lst" } << check
+            << QByteArrayList { "-\xc8\xd5.lst" } << QString();
+        QTest::newRow("-check -- --help") << QByteArrayList { "-check", "--", "--help" } << check
+                                          << QByteArrayList { "--help" } << QString();
+        QTest::newRow("--check -- --") << QByteArrayList { "--check", "--", "--" } << check
+                                       << QByteArrayList { "--" } << QString();
+        QTest::newRow("--check=-- names the file --")
+            << QByteArrayList { "--check=--" } << check << QByteArrayList { "--" } << QString();
+        QTest::newRow("-- --check: a task file to run")
+            << QByteArrayList { "--", "--check", "a.lst" } << start << QByteArrayList { "--check" }
+            << QString();
+        QTest::newRow("--check -- without a file") << QByteArrayList { "--check",
+            "--" } << error << none << QStringLiteral("Missing value after '--check'.");
         QTest::newRow("-platform without its value")
             << QByteArrayList { "-platform" } << error << none
             << QStringLiteral("Missing value after '-platform'.");
@@ -484,7 +501,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes"); // the task file; no file when null
         QTest::addColumn<QByteArray>("output");
-        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<QByteArray>("error"); // standard error after the file's name, if any
         QTest::addColumn<int>("status");
 
         const QByteArray recorder = qgetenv("TEMPOLY_ARGV_RECORDER");
@@ -500,9 +517,9 @@ private slots:
             << QByteArray() << 0;
         QTest::newRow("a bad delay")
             << QByteArray("1\r\n/tmp\r\nx\r\n/tmp\r\n") << QByteArray("1\t1.000\tfolder\t/tmp\n")
-            << QByteArray("Invalid numeric input.\n") << 2;
+            << QByteArray(":3: Invalid numeric input.\n") << 2;
         QTest::newRow("a missing file")
-            << QByteArray() << QByteArray() << QByteArray("File not found.\n") << 2;
+            << QByteArray() << QByteArray() << QByteArray(": File not found.\n") << 2;
         QTest::newRow("a rem line and the editor's empty last item")
             << QByteArray("1\r\nrem a note\r\n0\r\n/tmp\r\n\r\n")
             << QByteArray("1\t1.000\tnothing\trem a note\n2\t2.000\tfolder\t/tmp\n"
@@ -537,8 +554,160 @@ private slots:
         program.start(qEnvironmentVariable("TEMPOLY_EXE"), { QStringLiteral("--check"), file });
         QVERIFY(program.waitForFinished(20'000));
         QCOMPARE(program.readAllStandardOutput(), output);
-        QCOMPARE(program.readAllStandardError(), error);
+        QCOMPARE(program.readAllStandardError(),
+            error.isEmpty() ? QByteArray() : QFile::encodeName(file) + error);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), status);
+    }
+
+    void checkNamesTheFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // after the program's name
+        QTest::addColumn<QString>("kind"); // what the last argument names: file, fifo, folder, none
+        QTest::addColumn<QByteArray>("bytes"); // a file's
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("error"); // standard error, whole
+        QTest::addColumn<int>("status");
+
+        const QByteArray none;
+        const QByteArray fine = "1\r\n/tmp\r\n";
+        const QByteArray folder = "1\t1.000\tfolder\t/tmp\n";
+        const auto check = [](const char *file) {
+            return QStringList { QStringLiteral("--check"), QString::fromUtf8(file) };
+        };
+        QTest::newRow("a missing file") << check("a.lst") << "none" << none << none
+                                        << QByteArray("a.lst: File not found.\n") << 2;
+        QTest::newRow("a missing folder") << check("no/such/a.lst") << "none" << none << none
+                                          << QByteArray("no/such/a.lst: Invalid filename.\n") << 2;
+        QTest::newRow("a folder") << check("tasks") << "folder" << none << none
+                                  << QByteArray("tasks: File access denied.\n") << 2;
+        QTest::newRow("a FIFO") << check("fifo.lst") << "fifo" << none << none
+                                << QByteArray("fifo.lst: File access denied.\n") << 2;
+        QTest::newRow("a device") << check("/dev/null") << "none" << none << none
+                                  << QByteArray("/dev/null: File access denied.\n") << 2;
+        QTest::newRow("a name that holds ESC, as its escape")
+            << check("a\x1b[2J.lst") << "none" << none << none
+            << QByteArray("a\\x1b[2J.lst: File not found.\n") << 2;
+        QTest::newRow("a bad delay after blank lines, with its line")
+            << check("a.lst") << "file" << QByteArray("1\r\n/tmp\r\n\r\n\r\n  x\r\n") << folder
+            << QByteArray("a.lst:5: Invalid numeric input.\n") << 2;
+        QTest::newRow("a bad first delay")
+            << check("a.lst") << "file" << QByteArray("soon\r\n/tmp\r\n") << none
+            << QByteArray("a.lst:1: Invalid numeric input.\n") << 2;
+        QTest::newRow("lines ended by LF alone")
+            << check("a.lst") << "file" << QByteArray("1\n/tmp\nx\n/tmp\n") << folder
+            << QByteArray("a.lst:3: Invalid numeric input.\n") << 2;
+        QTest::newRow("a lone LF ends no line")
+            << check("a.lst") << "file" << QByteArray("1\r\na\nb\r\nx\r\n")
+            << QByteArray("1\t1.000\tnothing\ta\\nb\n")
+            << QByteArray("a.lst:3: Invalid numeric input.\n") << 2;
+        QTest::newRow("--check -- -x.lst")
+            << QStringList { "--check", "--", "-x.lst" } << "file" << fine << folder << none << 0;
+        QTest::newRow("--check -- -x.lst with a bad delay")
+            << QStringList { "--check", "--", "-x.lst" } << "file" << QByteArray("x\r\n/tmp\r\n")
+            << none << QByteArray("-x.lst:1: Invalid numeric input.\n") << 2;
+        QTest::newRow("--check -- --")
+            << QStringList { "--check", "--", "--" } << "file" << fine << folder << none << 0;
+        QTest::newRow("--check=--")
+            << QStringList { "--check=--" } << "file" << fine << folder << none << 0;
+    }
+
+    // An error of --check names the file as it was given, and a bad delay's line as well.
+    void checkNamesTheFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, error);
+        QFETCH(int, status);
+        QString name = arguments.last();
+        name.remove(QStringLiteral("--check="));
+        const QByteArray path = QFile::encodeName(m_folder + name);
+        if (kind == QLatin1StringView("file"))
+            writeBytes(path, bytes, 0600);
+        else if (kind == QLatin1StringView("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == QLatin1StringView("folder"))
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay(runtime.path()));
+        program.setWorkingDirectory(m_folder);
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), arguments);
+        QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.readAllStandardError(), error);
+        QCOMPARE(program.readAllStandardOutput(), output);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), status);
+    }
+
+    void checkShowsControlsAsEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("folder"); // made in the working folder first, unless empty
+        QTest::addColumn<QByteArray>("bytes"); // the task file
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("status");
+
+        const QByteArray none;
+        QTest::newRow("title, bell and clear screen")
+            << none << QByteArray("1\r\n\x1b]0;owned\x07\x1b[2J\r\n")
+            << QByteArray("1\t1.000\tnothing\t\\x1b]0;owned\\x07\\x1b[2J\n") << 1;
+        // The second line would take the first out of sight, and the program with it.
+        QTest::newRow("cursor up and erase the line of a program")
+            << none << QByteArray("1\r\n/bin/sh\r\n1\r\n\x1b[1A\x1b[2K\x1b[1Gnotes.txt\r\n")
+            << QByteArray("1\t1.000\tprogram\t/bin/sh\n"
+                          "2\t2.000\tnothing\t\\x1b[1A\\x1b[2K\\x1b[1Gnotes.txt\n")
+            << 1;
+        QTest::newRow("C1 CSI U+009B") << none
+                                       << QByteArray("1\r\n\xc2\x9b"
+                                                     "2J\r\n")
+                                       << QByteArray("1\t1.000\tnothing\t\\u009b2J\n") << 1;
+        QTest::newRow("RLO U+202E and PDI U+2069")
+            << none << QByteArray("1\r\nreadme\xe2\x80\xaetxt.exe\xe2\x81\xa9\r\n")
+            << QByteArray("1\t1.000\tnothing\treadme\\u202etxt.exe\\u2069\n") << 1;
+        QTest::newRow("DEL, SOH, BS, VT, FF, US")
+            << none << QByteArray("1\r\na\x7f\x01\x08\x0b\x0c\x1f\r\n")
+            << QByteArray("1\t1.000\tnothing\ta\\x7f\\x01\\x08\\x0b\\x0c\\x1f\n") << 1;
+        QTest::newRow("a lone 0x9b in a legacy file")
+            << none << QByteArray("1\r\nx\x9b\r\n") << QByteArray("1\t1.000\tnothing\tx\\x9b\n")
+            << 1;
+        // A trailing blank is dropped: the launch names the folder, in the last field.
+        QTest::newRow("the launch's name holds ESC")
+            << QByteArray("esc\x1b[2J") << QByteArray("1\r\nesc\x1b[2J \r\n")
+            << QByteArray("1\t1.000\tfolder\tesc\\x1b[2J \tesc\\x1b[2J\n") << 0;
+        QTest::newRow("the launch's name holds RLO")
+            << QByteArray("a\xe2\x80\xae") << QByteArray("1\r\na\xe2\x80\xae\t\r\n")
+            << QByteArray("1\t1.000\tfolder\ta\\u202e\\t\ta\\u202e\n") << 0;
+        // 日常 in code page 936: the target as the editor shows it, the name as its bytes.
+        QTest::newRow("the launch's name in code page 936")
+            << QByteArray("\xc8\xd5\xb3\xa3") << QByteArray("1\r\n\xc8\xd5\xb3\xa3 \r\n")
+            << QByteArray("1\t1.000\tfolder\t\xe6\x97\xa5\xe5\xb8\xb8 \t\\xc8\\xd5\\xb3\\xa3\n")
+            << 0;
+    }
+
+    // A task file cannot write to the terminal through --check: every control character in it
+    // comes out as a visible escape, in the target and in the launch's name alike.
+    void checkShowsControlsAsEscapes()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, output);
+        QFETCH(int, status);
+        if (!folder.isEmpty())
+            QCOMPARE(::mkdir((QFile::encodeName(m_folder) + folder).constData(), 0700), 0);
+        const QString file = m_folder + QStringLiteral("check.lst");
+        writeBytes(file, bytes);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay(runtime.path()));
+        program.setWorkingDirectory(m_folder);
+        program.start(qEnvironmentVariable("TEMPOLY_EXE"), { QStringLiteral("--check"), file });
+        QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.readAllStandardOutput(), output);
+        QCOMPARE(program.readAllStandardError(), QByteArray());
         QCOMPARE(program.exitCode(), status);
     }
 

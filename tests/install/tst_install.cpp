@@ -198,6 +198,8 @@ private slots:
     void uninstallsAsTheReadmeSays();
     void uninstallsThroughALinkTwice();
     void uninstallRefusedWithoutWriteAccess();
+    void uninstallStaysInThePrefix_data();
+    void uninstallStaysInThePrefix();
 };
 
 void TestInstall::initTestCase()
@@ -620,6 +622,75 @@ void TestInstall::uninstallRefusedWithoutWriteAccess()
     QVERIFY(outcome.output.endsWith(
         "Nothing was removed. Run this as the user who installed Tempoly there.\n"));
     QCOMPARE(snapshot(home), before);
+}
+
+void TestInstall::uninstallStaysInThePrefix_data()
+{
+    QTest::addColumn<QString>(
+        "link"); // a folder of the prefix, replaced by a link after the install
+    QTest::addColumn<QStringList>("files"); // in the folder the link leads to, with Tempoly's names
+    QTest::addColumn<QStringList>("folders"); // empty, in that folder, with Tempoly's names
+
+    QTest::newRow("the prefix's child")
+        << QStringLiteral("lib") << QStringList { QStringLiteral("tempoly/tempoly") }
+        << QStringList { QStringLiteral("tempoly") };
+    QTest::newRow("a deeper folder")
+        << QStringLiteral("share/icons")
+        << QStringList { QStringLiteral("hicolor/scalable/apps/tempoly.svg") }
+        << QStringList { QStringLiteral("hicolor/16x16/apps") };
+    QTest::newRow("the file's folder")
+        << QStringLiteral("share/icons/hicolor/scalable/apps")
+        << QStringList { QStringLiteral("tempoly.svg") } << QStringList();
+    // The database there would be rebuilt.
+    QTest::newRow("the MIME folder")
+        << QStringLiteral("share/mime") << QStringList { QStringLiteral("packages/tempoly.xml") }
+        << QStringList { QStringLiteral("application") };
+}
+
+void TestInstall::uninstallStaysInThePrefix()
+{
+    // After the install a folder of the prefix became a link to another that holds files and
+    // empty folders of the same names: none of those is the install's.
+    QFETCH(QString, link);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    const QString name
+        = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString home = installedHome(name);
+    if (QTest::currentTestFailed())
+        return;
+    const QString prefix = home + QStringLiteral("/.local");
+    const QString elsewhere = m_dir.filePath(name + QStringLiteral("-elsewhere"));
+    for (const QString &file : std::as_const(files))
+        store(elsewhere + QLatin1Char('/') + file, "not Tempoly's\n");
+    for (const QString &folder : std::as_const(folders))
+        QVERIFY(QDir().mkpath(elsewhere + QLatin1Char('/') + folder));
+    QVERIFY(QDir().rename(
+        prefix + QLatin1Char('/') + link, m_dir.filePath(name + QStringLiteral("-moved"))));
+    QVERIFY(QFile::link(elsewhere, prefix + QLatin1Char('/') + link));
+    const QMap<QString, QByteArray> theirs = snapshot(elsewhere);
+    const QStringList theirFolders = foldersBelow(elsewhere);
+
+    const Outcome outcome = runIn(m_dir.path(),
+        { prefix + QStringLiteral("/share/tempoly/uninstall") }, homeEnvironment(home));
+    QCOMPARE(snapshot(elsewhere), theirs);
+    QCOMPARE(foldersBelow(elsewhere), theirFolders);
+    QVERIFY2(outcome.exitCode == 1, outcome.output.constData());
+    // Each is named, with where it is.
+    for (const QString &file : std::as_const(files)) {
+        const QString listed = prefix + QLatin1Char('/') + link + QLatin1Char('/') + file;
+        QVERIFY2(
+            outcome.output.contains("\n  " + QFile::encodeName(listed) + " (in "
+                + QFile::encodeName(QFileInfo(elsewhere + QLatin1Char('/') + file).path()) + ")\n"),
+            outcome.output.constData());
+    }
+    // What lies in the prefix went all the same.
+    QVERIFY2(outcome.output.contains("Tempoly is uninstalled from " + QFile::encodeName(prefix)),
+        outcome.output.constData());
+    for (const QString &path :
+        { QStringLiteral("bin/tempoly"), QStringLiteral("share/man/man1/tempoly.1"),
+            QStringLiteral("share/applications/tempoly.desktop"), QStringLiteral("share/tempoly") })
+        QVERIFY2(!QFileInfo(prefix + QLatin1Char('/') + path).exists(), qPrintable(path));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
