@@ -61,21 +61,16 @@ QString qPath(const benchmark::State &state)
     return QString::fromStdString(taskPath(static_cast<int>(state.range(0))));
 }
 
-// As a run reads its task: into arrays sized by countTaskItems beforehand, released afterwards
-// (neither of which is timed here).
+// As a run reads its task: the counting pass, the lists sized by it and the items read into
+// them; their release is not timed.
 void ReadTaskItemsBench(benchmark::State &state)
 {
     const QString path = qPath(state);
-    const int count = countTaskItems(QFile::encodeName(path));
     for (auto _ : state) {
+        TaskItems items = readTaskItems(QFile::encodeName(path));
+        benchmark::DoNotOptimize(items);
         state.PauseTiming();
-        {
-            QList<qint32> delays(count, 0);
-            QList<QByteArray> targets(count);
-            state.ResumeTiming();
-            benchmark::DoNotOptimize(readTaskItems(QFile::encodeName(path), delays, targets));
-            state.PauseTiming();
-        }
+        items = TaskItems();
         state.ResumeTiming();
     }
 }

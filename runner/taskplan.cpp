@@ -10,21 +10,21 @@
 TaskPlan planTask(const TaskFileBytes &file, const TargetProbe &probe)
 {
     TaskPlan plan;
-    // Grown from empty, so that after a bad delay they hold exactly the items read before it.
-    QList<qint32> delays;
-    QList<QByteArray> targets;
+    TaskItems read;
     try {
-        readTaskItems(file, delays, targets);
-    } catch (const InvalidDelay &error) {
-        plan.error = errorBoxText(error.text());
-        plan.errorLine = error.line();
+        read = readTaskItems(file);
     } catch (const Error &error) {
         plan.error = errorBoxText(error.text());
     } catch (const std::bad_alloc &) {
         plan.error = errorBoxText(QStringLiteral("Out of memory"));
     }
-    const int count = int(std::min(delays.size(), targets.size()));
-    delays.resize(count);
+    if (read.invalidDelay) {
+        plan.error = errorBoxText(read.invalidDelay->text());
+        plan.errorLine = read.invalidDelay->line();
+    }
+    const QList<qint32> &delays = read.delays;
+    const QList<QByteArray> &targets = read.targets;
+    const int count = int(delays.size());
     const QList<ScheduledItem> schedule = scheduleRun(delays);
     plan.items.reserve(count);
     for (int i = 0; i < count; ++i) {

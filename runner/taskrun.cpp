@@ -28,18 +28,14 @@ TaskRun::~TaskRun()
 void TaskRun::start(const QByteArray &taskFilePath)
 {
     stop();
-    // Read once: the count and the items come from the same bytes.
-    const TaskFileBytes file = readTaskFile(taskFilePath);
-    // Sized by growing empty lists: unlike the sized constructors, growing checks that the
-    // memory came, and a damaged file that asks for too much fails as "Out of memory".
-    QList<qint32> delays;
-    const int size = countTaskItems(file);
-    delays.resize(size);
-    m_targets.resize(size);
-    const int count = readTaskItems(file, delays, m_targets);
-    delays.resize(count);
-    m_targets.resize(count);
-    m_schedule = scheduleRun(delays);
+    TaskItems items = readTaskItems(taskFilePath);
+    const int count = int(items.delays.size());
+    m_targets = std::move(items.targets);
+    // A delay that is not a number stops the run before it starts; the items read before it
+    // stay, as the run's state.
+    if (items.invalidDelay)
+        throw *items.invalidDelay;
+    m_schedule = scheduleRun(items.delays);
     m_next = 0;
     m_running = true;
     // A run without items ends on its first tick, when a first item of no delay would go.

@@ -90,16 +90,6 @@ private:
     qsizetype m_pos = 0;
 };
 
-// Stores into the caller's array from index 0 on: an element already there is replaced, the
-// array grows by one otherwise, and elements beyond the items stay as they were.
-template<typename T> void store(QList<T> &list, qsizetype index, T value)
-{
-    if (index < list.size())
-        list[index] = std::move(value);
-    else
-        list.append(std::move(value));
-}
-
 } // namespace
 
 TaskFileBytes readTaskFile(const QByteArray &path)
@@ -110,13 +100,20 @@ TaskFileBytes readTaskFile(const QByteArray &path)
     return file;
 }
 
-int readTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets)
+TaskItems readTaskItems(const QByteArray &path)
 {
-    return readTaskItems(readTaskFile(path), delays, targets);
+    return readTaskItems(readTaskFile(path));
 }
 
-int readTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteArray> &targets)
+TaskItems readTaskItems(const TaskFileBytes &file)
 {
+    // Sized once by the count, and by growing empty lists: unlike the sized constructors, growing
+    // checks that the memory came, and a damaged file that asks for too much fails as "Out of
+    // memory".
+    TaskItems items;
+    const int size = countTaskItems(file);
+    items.delays.resize(size);
+    items.targets.resize(size);
     TaskScanner scanner(file.bytes);
     int index = 0;
     while (!scanner.atEnd()) {
@@ -127,14 +124,18 @@ int readTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteA
         // Whatever follows the number on its line is ignored; a bad number stops the reading
         // only once its line is behind.
         scanner.readLine();
-        if (!valid)
-            throw InvalidDelay(scanner.lineOf(token));
-        store(delays, index, delay);
+        if (!valid) {
+            items.invalidDelay.emplace(scanner.lineOf(token));
+            break;
+        }
+        items.delays[index] = delay;
         // The target: the whole next line as written, empty at the end of the file.
-        store(targets, index, scanner.readLine().toByteArray());
+        items.targets[index] = scanner.readLine().toByteArray();
         ++index;
     }
-    return index;
+    items.delays.resize(index);
+    items.targets.resize(index);
+    return items;
 }
 
 int countTaskItems(const QByteArray &path)

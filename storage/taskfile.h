@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <optional>
 
 // A task file is bytes: pairs of lines, a delay in seconds and then the target to open.
 // A line ends at a CR (an LF right behind it belongs to the break); a lone LF stays part of the
@@ -14,8 +15,7 @@
 // device, a socket) is refused unopened with "File access denied", one bigger than the memory
 // could ever hold with "Out of memory", before any of it is read.
 
-// A task file's bytes, read once, for a caller that walks them more than once: a run from the
-// command line counts its items and reads them from the same bytes.
+// A task file's bytes, read once, for a caller that walks them more than once.
 struct TaskFileBytes
 {
     QByteArray bytes;
@@ -38,13 +38,22 @@ private:
     int m_line;
 };
 
-// Reads every item into delays and targets from index 0 on, growing them when they are too
-// small, and returns the number of items stored. Throws InvalidDelay for a delay that is not a
-// number, after the items before it were stored.
-int readTaskItems(const QByteArray &path, QList<qint32> &delays, QList<QByteArray> &targets);
-int readTaskItems(const TaskFileBytes &file, QList<qint32> &delays, QList<QByteArray> &targets);
+// A task's items as read from its file, each delay with its target.
+struct TaskItems
+{
+    QList<qint32> delays;
+    QList<QByteArray> targets; // as many as delays
+    // The delay that is not a number where the reading stopped, after the items above.
+    std::optional<InvalidDelay> invalidDelay;
+};
 
-// Counts line pairs (a last lone line counts as a pair); never below readTaskItems' result.
+// Reads every item in one pass. A delay that is not a number ends the reading: the items before
+// it are answered, with the error. A file that cannot be read throws its error, one that holds
+// more items than the memory could std::bad_alloc ("Out of memory").
+TaskItems readTaskItems(const TaskFileBytes &file);
+TaskItems readTaskItems(const QByteArray &path);
+
+// Counts line pairs (a last lone line counts as a pair); never below the items read.
 int countTaskItems(const QByteArray &path);
 int countTaskItems(const TaskFileBytes &file);
 

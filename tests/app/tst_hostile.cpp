@@ -38,7 +38,11 @@ Reading readAll(const QString &path)
 {
     Reading reading;
     try {
-        readTaskItems(QFile::encodeName(path), reading.delays, reading.targets);
+        const TaskItems read = readTaskItems(QFile::encodeName(path));
+        reading.delays = read.delays;
+        reading.targets = read.targets;
+        if (read.invalidDelay)
+            reading.error = read.invalidDelay->text();
     } catch (const Error &error) {
         reading.error = error.text();
     }
@@ -146,12 +150,10 @@ private slots:
         const QByteArrayView line = QByteArrayView(bytes).sliced(3);
         writeBytes(file, bytes);
         {
-            QList<qint32> delays;
-            Targets targets;
-            QCOMPARE(readTaskItems(QFile::encodeName(file), delays, targets), 1);
-            QCOMPARE(delays, QList<qint32> { 7 });
-            QCOMPARE(targets.first().size(), line.size());
-            QVERIFY(targets.first() == line);
+            const TaskItems read = readTaskItems(QFile::encodeName(file));
+            QCOMPARE(read.delays, QList<qint32> { 7 });
+            QCOMPARE(read.targets.first().size(), line.size());
+            QVERIFY(read.targets.first() == line);
         }
         QCOMPARE(countTaskItems(QFile::encodeName(file)), 1);
         {
@@ -163,9 +165,7 @@ private slots:
         // As a delay line it is a bad number, read to its end.
         bytes.remove(0, 3).append("\r\n1\r\nx");
         writeBytes(file, bytes);
-        QList<qint32> delays;
-        Targets targets;
-        QVERIFY_THROWS_EXCEPTION(Error, readTaskItems(QFile::encodeName(file), delays, targets));
+        QVERIFY(readTaskItems(QFile::encodeName(file)).invalidDelay);
     }
 
     void millionBlankLines()

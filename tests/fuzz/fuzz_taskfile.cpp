@@ -159,57 +159,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(countTaskItems(paddedPath) == Model(padded).count());
     }
 
-    // The entry reader, into empty arrays.
+    // The entry reader, which sizes its lists by the counting pass, as a run needs them.
     const Model::Items expected = model.items();
-    QList<qint32> delays;
-    QList<QByteArray> targets;
-    std::optional<int> read;
+    TaskItems read;
     {
         fuzz::HeapPeak heap;
-        try {
-            read = readTaskItems(path, delays, targets);
-        } catch (const Error &error) {
-            FUZZ_CHECK(error.text() == QLatin1String("Invalid numeric input"));
-        }
-        // The file, then each target once more as a string of its own.
-        const long long items = static_cast<long long>(expected.delays.size()) + 1;
+        read = readTaskItems(path);
+        // The file, the lists sized for every pair counted, then each target once more as a
+        // string of its own.
+        const long long items = static_cast<long long>(count) + 1;
         FUZZ_CHECK(heap.peak() <= 2 * inputSize
                 + 3 * items * qsizetype(sizeof(qint32) + sizeof(QByteArray)) * 2
                 + items * targetOverhead + fixedAllowance);
     }
-    FUZZ_CHECK(read.has_value() == !expected.failed);
-    FUZZ_CHECK(delays.size() == qsizetype(expected.delays.size()));
+    FUZZ_CHECK(read.invalidDelay.has_value() == expected.failed);
+    if (read.invalidDelay)
+        FUZZ_CHECK(read.invalidDelay->text() == QLatin1String("Invalid numeric input"));
+    QList<QByteArray> &targets = read.targets;
+    FUZZ_CHECK(read.delays.size() == qsizetype(expected.delays.size()));
     FUZZ_CHECK(targets.size() == qsizetype(expected.targets.size()));
     for (size_t i = 0; i < expected.delays.size(); ++i) {
-        FUZZ_CHECK(delays[qsizetype(i)] == expected.delays[i]);
+        FUZZ_CHECK(read.delays[qsizetype(i)] == expected.delays[i]);
         FUZZ_CHECK(targets[qsizetype(i)] == bytesOf(expected.targets[i]));
     }
-    if (read) {
-        FUZZ_CHECK(*read == qsizetype(expected.delays.size()));
-        FUZZ_CHECK(count >= *read);
-    }
+    FUZZ_CHECK(count >= read.delays.size());
     // Each target is a string of its own: changing one leaves its neighbours alone.
     if (targets.size() >= 2) {
         targets[0].append('#');
         FUZZ_CHECK(targets[1] == bytesOf(expected.targets[1]));
         FUZZ_CHECK(targets[0] == bytesOf(expected.targets[0]) + '#');
-    }
-
-    // The entry reader as a run calls it: arrays sized by the counting pass, whose elements
-    // beyond the items read stay as they were.
-    {
-        QList<qint32> sizedDelays(count, -7);
-        QList<QByteArray> sizedTargets(count, QByteArray("unread"));
-        try {
-            readTaskItems(path, sizedDelays, sizedTargets);
-        } catch (const Error &) { }
-        FUZZ_CHECK(sizedDelays.size() == count && sizedTargets.size() == count);
-        for (qsizetype i = 0; i < count; ++i) {
-            const bool stored = i < qsizetype(expected.delays.size());
-            FUZZ_CHECK(sizedDelays[i] == (stored ? expected.delays[size_t(i)] : -7));
-            FUZZ_CHECK(sizedTargets[i]
-                == (stored ? bytesOf(expected.targets[size_t(i)]) : QByteArray("unread")));
-        }
     }
 
     // The line reader, into an empty text and behind some text already there. It takes the file

@@ -184,53 +184,22 @@ private slots:
         QFETCH(Targets, targets);
         const QString path = fixture(file);
 
-        Delays readDelays;
-        Targets readTargets;
-        const int count = readTaskItems(QFile::encodeName(path), readDelays, readTargets);
-        QCOMPARE(count, delays.size());
-        QCOMPARE(readDelays, delays);
-        QCOMPARE(readTargets, targets);
+        const TaskItems read = readTaskItems(QFile::encodeName(path));
+        QVERIFY(!read.invalidDelay);
+        const qsizetype count = read.delays.size();
+        QCOMPARE(read.delays, delays);
+        QCOMPARE(read.targets, targets);
         // The counting pass never promises fewer items than the entry reader finds.
         QVERIFY2(countTaskItems(QFile::encodeName(path)) >= count,
             qPrintable(QString::number(countTaskItems(QFile::encodeName(path)))));
     }
 
-    void storesIntoTheCallersArrays()
-    {
-        const QString path = fixture("5\r\na\r\n6\r\nb\r\n");
-
-        // Stored from index 0 on; what lies beyond the items stays as it was.
-        Delays delays { -9, -9, -9 };
-        Targets targets { "old", "old", "old" };
-        QCOMPARE(readTaskItems(QFile::encodeName(path), delays, targets), 2);
-        QCOMPARE(delays, (Delays { 5, 6, -9 }));
-        QCOMPARE(targets, (Targets { "a", "b", "old" }));
-
-        // Arrays too small for the file grow.
-        Delays shortDelays { -9 };
-        Targets noTargets;
-        QCOMPARE(readTaskItems(QFile::encodeName(path), shortDelays, noTargets), 2);
-        QCOMPARE(shortDelays, (Delays { 5, 6 }));
-        QCOMPARE(noTargets, (Targets { "a", "b" }));
-
-        // They hold the items read when a bad delay stops the reading, and no more.
-        Delays grownDelays;
-        Targets grownTargets;
-        QVERIFY_THROWS_EXCEPTION(Error,
-            readTaskItems(
-                QFile::encodeName(fixture("5\r\na\r\nbad\r\n")), grownDelays, grownTargets));
-        QCOMPARE(grownDelays, Delays { 5 });
-        QCOMPARE(grownTargets, Targets { "a" });
-    }
-
     void targetsStandAlone()
     {
-        Delays delays;
-        Targets targets;
-        QCOMPARE(readTaskItems(QFile::encodeName(fixture("1\r\nab\r\n2\r\ncd\x1a"
-                                                         "ef\r\n")),
-                     delays, targets),
-            2);
+        Targets targets = readTaskItems(QFile::encodeName(fixture("1\r\nab\r\n2\r\ncd\x1a"
+                                                                  "ef\r\n")))
+                              .targets;
+        QCOMPARE(targets.size(), 2);
         // Each target is a string of its own, ended by a NUL like any other, whatever the
         // other targets or the file go through afterwards.
         for (const QByteArray &target : targets)
@@ -250,27 +219,26 @@ private slots:
         QTest::addColumn<Delays>("delays");
         QTest::addColumn<Targets>("targets");
 
-        QTest::newRow("a word") << QByteArray("rem 5\r\na\r\n") << Delays { -9, -9 }
-                                << Targets { "old", "old" };
-        QTest::newRow("after one item") << QByteArray("5\r\na\r\nsix\r\nb\r\n7\r\nc\r\n")
-                                        << Delays { 5, -9 } << Targets { "a", "old" };
+        QTest::newRow("a word") << QByteArray("rem 5\r\na\r\n") << Delays {} << Targets {};
+        QTest::newRow("after one item")
+            << QByteArray("5\r\na\r\nsix\r\nb\r\n7\r\nc\r\n") << Delays { 5 } << Targets { "a" };
         QTest::newRow("blank line between delay and target")
-            << QByteArray("5\r\n\r\nC:\\a.exe\r\n") << Delays { 5, -9 } << Targets { "", "old" };
+            << QByteArray("5\r\n\r\nC:\\a.exe\r\n") << Delays { 5 } << Targets { "" };
         QTest::newRow("CR CR: the second CR starts an empty target")
-            << QByteArray("5\r\r\nfoo\r\n") << Delays { 5, -9 } << Targets { "", "old" };
+            << QByteArray("5\r\r\nfoo\r\n") << Delays { 5 } << Targets { "" };
         QTest::newRow("out of range")
-            << QByteArray("2147483648\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
+            << QByteArray("2147483648\r\na\r\n") << Delays {} << Targets {};
         QTest::newRow("40 digits whose first 32 overflow")
             << QByteArray("1\r\na\r\n1234567890123456789012345678901234567890\r\nb\r\n")
-            << Delays { 1, -9 } << Targets { "a", "old" };
+            << Delays { 1 } << Targets { "a" };
         QTest::newRow("sign before prefix")
-            << QByteArray("-$10\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
+            << QByteArray("-$10\r\na\r\n") << Delays {} << Targets {};
         QTest::newRow("number glued to a high byte")
-            << QByteArray("5\xa1\xa1\r\na\r\n") << Delays { -9, -9 } << Targets { "old", "old" };
+            << QByteArray("5\xa1\xa1\r\na\r\n") << Delays {} << Targets {};
         QTest::newRow("second byte-order mark") << mark + mark + "5\r\na\r\n"
-                                                << Delays { -9, -9 } << Targets { "old", "old" };
+                                                << Delays {} << Targets {};
         QTest::newRow("no CR: blank line between delay and target")
-            << QByteArray("5\n\nC:\\a.exe\n") << Delays { 5, -9 } << Targets { "", "old" };
+            << QByteArray("5\n\nC:\\a.exe\n") << Delays { 5 } << Targets { "" };
     }
 
     void badDelayStopsAfterTheItemsBefore()
@@ -280,12 +248,11 @@ private slots:
         QFETCH(Targets, targets);
         const QString path = fixture(file);
 
-        Delays readDelays { -9, -9 };
-        Targets readTargets { "old", "old" };
-        QCOMPARE(errorOf([&] { readTaskItems(QFile::encodeName(path), readDelays, readTargets); }),
-            QStringLiteral("Invalid numeric input"));
-        QCOMPARE(readDelays, delays);
-        QCOMPARE(readTargets, targets);
+        const TaskItems read = readTaskItems(QFile::encodeName(path));
+        QVERIFY(read.invalidDelay);
+        QCOMPARE(read.invalidDelay->text(), QStringLiteral("Invalid numeric input"));
+        QCOMPARE(read.delays, delays);
+        QCOMPARE(read.targets, targets);
     }
 
     void parsesDelayTokens_data()
@@ -360,14 +327,14 @@ private slots:
         if (token.isEmpty())
             return;
         const QString path = fixture(token + "\r\ntarget\r\n");
-        Delays delays;
-        Targets targets;
+        const TaskItems read = readTaskItems(QFile::encodeName(path));
         if (valid) {
-            QCOMPARE(readTaskItems(QFile::encodeName(path), delays, targets), 1);
-            QCOMPARE(delays, Delays { value });
+            QVERIFY(!read.invalidDelay);
+            QCOMPARE(read.delays, Delays { value });
         } else {
-            QCOMPARE(errorOf([&] { readTaskItems(QFile::encodeName(path), delays, targets); }),
-                QStringLiteral("Invalid numeric input"));
+            QVERIFY(read.invalidDelay);
+            QCOMPARE(read.invalidDelay->text(), QStringLiteral("Invalid numeric input"));
+            QCOMPARE(read.delays, Delays {});
         }
     }
 
@@ -519,11 +486,9 @@ private slots:
         saveTaskText(QFile::encodeName(path), text);
         QCOMPARE(contents(path), QByteArray("5\r\nnotepad\r\n10\r\ncalc\r\n\r\n"));
 
-        Delays delays;
-        Targets targets;
-        QCOMPARE(readTaskItems(QFile::encodeName(path), delays, targets), 3);
-        QCOMPARE(delays, (Delays { 5, 10, 0 }));
-        QCOMPARE(targets, (Targets { "notepad", "calc", "" }));
+        const TaskItems read = readTaskItems(QFile::encodeName(path));
+        QCOMPARE(read.delays, (Delays { 5, 10, 0 }));
+        QCOMPARE(read.targets, (Targets { "notepad", "calc", "" }));
     }
 
     void saveCreatesAndKeepsPermissions()
@@ -605,11 +570,9 @@ private slots:
         // In a child that a reader stuck on a FIFO or a device cannot hold up for ever.
         const QByteArray outcome = inChild([&] {
             ::alarm(60);
-            Delays delays;
-            Targets targets;
             QByteArray text("kept");
             const QStringList errors {
-                errorOf([&] { readTaskItems(QFile::encodeName(path), delays, targets); }),
+                errorOf([&] { readTaskItems(QFile::encodeName(path)); }),
                 errorOf([&] { countTaskItems(QFile::encodeName(path)); }),
                 errorOf([&] { readTaskFile(QFile::encodeName(path)); }),
                 errorOf([&] { loadTaskText(QFile::encodeName(path), text); }),
