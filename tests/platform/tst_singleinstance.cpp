@@ -108,9 +108,11 @@ class TestSingleInstance : public QObject
 
     // The program's editor start while a process that does not answer holds its lock. It waits
     // out the program's own lock bound in full, so it is begun at the outset and runs while the
-    // other cases do; startWithoutGuardEnds looks at how it ended.
+    // other cases do; startWithoutGuardOpensTheEditor looks at what it did. The program is a
+    // copy in a folder of its own, which is its task folder.
     struct GuardlessStart
     {
+        std::unique_ptr<QTemporaryDir> programFolder;
         QByteArray taskFolder;
         QByteArray lockPath;
         QByteArray socketPath;
@@ -124,7 +126,11 @@ class TestSingleInstance : public QObject
 private slots:
     void initTestCase()
     {
-        const QString exe = qEnvironmentVariable("TEMPOLY_EXE");
+        m_guardless.programFolder = std::make_unique<QTemporaryDir>(
+            QFile::decodeName(scratchFolder()) + QStringLiteral("program-XXXXXX"));
+        const QString exe = m_guardless.programFolder->filePath(QStringLiteral("tempoly"));
+        if (!QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), exe))
+            qFatal("cannot copy the program");
         m_guardless.taskFolder = QFile::encodeName(QFileInfo(exe).canonicalPath()) + '/';
         qputenv("XDG_RUNTIME_DIR", freshPrivateFolder());
         const SingleInstance probe(m_guardless.taskFolder);
@@ -505,20 +511,29 @@ private slots:
         }
     }
 
-    // The program: an editor start that cannot make sure it is the only one opens no editor.
-    // The start waited for the lock as long as the program does (m_guardless).
-    void startWithoutGuardEnds()
+    // The program: an editor start that cannot make sure it is the only one opens the editor all
+    // the same, and says so in one line. The start waited for the lock as long as the program
+    // does (m_guardless). The editor it opened saves its options when it is asked to end.
+    void startWithoutGuardOpensTheEditor()
     {
         QVERIFY(m_guardless.holder->locked());
         QProcess &program = m_guardless.program;
-        QVERIFY(program.waitForFinished(60'000));
+        const QByteArray said = "tempoly: cannot make sure that only one editor runs over "
+            + m_guardless.taskFolder + ": " + m_guardless.lockPath
+            + " is locked by a process that does not answer; the editor opens without that "
+              "guard\n";
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (errors += program.readAllStandardError()).contains(said) || !program.state(), 60'000);
+        QVERIFY2(errors.contains(said), errors.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(program.processId(), SIGTERM), 30'000);
+        const QString settings = QFile::decodeName(m_guardless.taskFolder + "Tempoly.ini");
+        QVERIFY(!QFile::exists(settings));
+        program.terminate();
+        QVERIFY(program.waitForFinished(30'000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 1);
-        QVERIFY2(
-            program.readAllStandardError().contains(
-                "tempoly: cannot make sure that only one editor runs over " + m_guardless.taskFolder
-                + ": " + m_guardless.lockPath + " is locked by a process that does not answer\n"),
-            "the reason on standard error");
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QFile::exists(settings));
         QCOMPARE(entryType(m_guardless.socketPath), mode_t(0));
     }
 
