@@ -172,8 +172,11 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     installTranslators();
 
-    const SystemServices system;
     const QByteArrayList &arguments = commandLine.arguments;
+    // The editor's folder is there from its first start, and is named by the folder that is
+    // there: two starts that spell it differently meet at one guard and one set of copies.
+    const SystemServices system(arguments.isEmpty() ? chooseTaskFolder(folderLayout).made()
+                                                    : chooseTaskFolder(folderLayout));
     if (!arguments.isEmpty()) {
         // A task file's run.
         RunWindow window(arguments.constFirst(), system.services());

@@ -537,6 +537,89 @@ private slots:
         QCOMPARE(entryType(m_guardless.socketPath), mode_t(0));
     }
 
+    // The system-wide build: its tasks in $XDG_DATA_HOME/tempoly, however the variable spells the
+    // folder. A later start with another spelling of it finds the first editor and ends; one
+    // with another folder opens its own.
+    void spellingsOfOneTaskFolderShareOneEditor_data()
+    {
+        QTest::addColumn<QByteArray>("first"); // XDG_DATA_HOME, "@" the folder "data" stands in
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("sameFolder");
+        QTest::newRow("doubled slashes") << QByteArray("@/x") << QByteArray("@//x") << true;
+        QTest::newRow("a leading doubled slash and trailing ones")
+            << QByteArray("@/x") << QByteArray("/@/x//") << true;
+        QTest::newRow("a link to the folder") << QByteArray("@/x") << QByteArray("@/link") << true;
+        QTest::newRow("the task folder a link to the one the first start made")
+            << QByteArray("@/x") << QByteArray("@/y") << true;
+        QTest::newRow("another folder") << QByteArray("@/x") << QByteArray("@/z") << false;
+    }
+    void spellingsOfOneTaskFolderShareOneEditor()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, sameFolder);
+        const QString exe = qEnvironmentVariable("TEMPOLY_SYSTEMWIDE_EXE");
+        QVERIFY2(QFileInfo(exe).isExecutable(), "TEMPOLY_SYSTEMWIDE_EXE names the program");
+        const QByteArray base = scratchFolder() + "spelling " + QByteArray::number(++m_round);
+        QVERIFY(::mkdir(base.constData(), 0700) == 0);
+        QVERIFY(::mkdir((base + "/x").constData(), 0700) == 0);
+        QVERIFY(::mkdir((base + "/y").constData(), 0700) == 0);
+        QVERIFY(::symlink("x", (base + "/link").constData()) == 0);
+        // y/tempoly leads to x/tempoly, which the first start makes: none of them is there yet.
+        QVERIFY(::symlink("../x/tempoly", (base + "/y/tempoly").constData()) == 0);
+        const QByteArray runtime = freshPrivateFolder();
+        const auto start = [&](QProcess &program, const QByteArray &dataHome,
+                               const QStringList &arguments = {}) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFile::decodeName(runtime));
+            environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                QFile::decodeName(dataHome.startsWith("/@") ? "/" + base + dataHome.mid(2)
+                                                            : base + dataHome.mid(1)));
+            program.setProcessEnvironment(environment);
+            program.start(exe, arguments);
+        };
+        QProcess editor;
+        start(editor, first);
+        // The first listens once its socket is there.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(QFile::decodeName(runtime))
+                                     .entryList({ QStringLiteral("*.socket") }, QDir::System)
+                                     .size()
+                == 1,
+            30'000);
+        QCOMPARE(editor.state(), QProcess::Running);
+        // --help names the folder as it is, whichever spelling it is given.
+        const QByteArray canonicalBase
+            = QFile::encodeName(QFileInfo(QFile::decodeName(base)).canonicalFilePath());
+        for (const QByteArray &spelling : { first, second }) {
+            QProcess help;
+            start(help, spelling, { QStringLiteral("--help") });
+            QVERIFY(help.waitForFinished(30'000));
+            const QByteArray text = help.readAllStandardOutput();
+            const QByteArray folder = spelling == "@/z" ? "/z/tempoly/" : "/x/tempoly/";
+            QVERIFY2(text.contains("The tasks live in:\n  " + canonicalBase + folder + '\n'),
+                text.constData());
+        }
+        QProcess later;
+        start(later, second);
+        if (sameFolder) {
+            QVERIFY2(later.waitForFinished(30'000), "the later start ends");
+            QCOMPARE(later.exitCode(), 0);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(QDir(QFile::decodeName(runtime))
+                                         .entryList({ QStringLiteral("*.socket") }, QDir::System)
+                                         .size()
+                    == 2,
+                30'000);
+            QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(later.processId(), SIGTERM), 30'000);
+            later.terminate();
+            QVERIFY(later.waitForFinished(30'000));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(editor.processId(), SIGTERM), 30'000);
+        editor.terminate();
+        QVERIFY(editor.waitForFinished(30'000));
+        QCOMPARE(editor.exitCode(), 0);
+    }
+
     void cleanupTestCase()
     {
         m_user.reset();
