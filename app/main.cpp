@@ -181,8 +181,11 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     installTranslators();
 
-    const SystemServices system;
     const QByteArrayList &arguments = commandLine.arguments;
+    // The editor's folder is there from its first start, and is named by the folder that is
+    // there: two starts that spell it differently meet at one guard and one set of copies.
+    const SystemServices system(arguments.isEmpty() ? chooseTaskFolder(folderLayout).made()
+                                                    : chooseTaskFolder(folderLayout));
     if (!arguments.isEmpty()) {
         // A task file's run.
         RunWindow window(arguments.constFirst(), system.services());
@@ -194,14 +197,14 @@ int main(int argc, char *argv[])
     // One editor per task folder: two would each write their own text and options over the
     // other's when they close. A start beside a running editor brings that one to the front
     // instead. Runs of task files go on beside it and beside each other.
-    // Where that cannot be made sure of, no editor at all: it says why and ends.
+    // Where that cannot be made sure of, the editor opens all the same and says so: a guard
+    // that another user can refuse must not keep the user from their tasks.
     SingleInstance editor(system.taskFolder().path());
     try {
         if (!editor.claim())
             return 0;
     } catch (const Error &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+        std::fprintf(stderr, "%s; the editor opens without that guard\n", error.what());
     }
     EditorWindow window(system.services());
     QObject::connect(&editor, &SingleInstance::activationRequested, &window,

@@ -11,6 +11,8 @@
 #include "storage/recoverycopies.h"
 #include "storage/taskfolder.h"
 
+#include <utility>
+
 // Where this build keeps the user's tasks and settings: beside the program for the install of a
 // user's own (and the build tree), in the user's own data and config folders for a program that
 // is installed for every user.
@@ -28,7 +30,8 @@ inline constexpr FolderLayout folderLayout = FolderLayout::BesideProgram;
 class SystemServices
 {
 public:
-    SystemServices()
+    explicit SystemServices(TaskFolder taskFolder = chooseTaskFolder(folderLayout))
+        : m_taskFolder(std::move(taskFolder))
     {
         m_services.taskFolder = &m_taskFolder;
         m_services.dialogs = &m_dialogs;
@@ -53,7 +56,7 @@ public:
     const TaskFolder &taskFolder() const { return m_taskFolder; }
 
 private:
-    const TaskFolder m_taskFolder = chooseTaskFolder(folderLayout);
+    const TaskFolder m_taskFolder;
     QtDialogs m_dialogs;
     DesktopLauncher m_launcher;
     SystemTimer m_runTimer;

@@ -216,6 +216,37 @@ int createFolders(const QByteArray &path)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
+QByteArray canonicalPath(const QByteArray &path)
+{
+    if (!path.startsWith('/') || path.contains('\0'))
+        return path;
+    QByteArray resolved;
+    bool there = true;
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            // Both parts are folders by now: the resolved one's parent is its parent by name.
+            resolved.truncate(std::max<qsizetype>(resolved.lastIndexOf('/'), 0));
+            continue;
+        }
+        resolved += '/' + part;
+        if (!there)
+            continue;
+        // One part at a time: the first that is not there ends the resolving, the rest is
+        // made below it as folders, which holds no link.
+        if (char *real = ::realpath(resolved.constData(), nullptr)) {
+            resolved = real;
+            std::free(real);
+            if (resolved == "/")
+                resolved.clear();
+        } else {
+            there = false;
+        }
+    }
+    return resolved.isEmpty() ? QByteArray("/") : resolved;
+}
+
 QByteArray fileName(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);

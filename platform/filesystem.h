@@ -51,6 +51,13 @@ std::optional<qint64> modificationTime(const QByteArray &path);
 // failed.
 [[nodiscard]] int createFolders(const QByteArray &path);
 
+// The path by which the system itself knows what an absolute path names, without a trailing '/':
+// every symbolic link, ".", ".." and doubled '/' resolved (realpath) in the part of it that is
+// there. A part that is not there yet is named as the folders made for it will be: its ".." and
+// "." resolved, its doubled '/' made one. Two spellings of one folder ($HOME with a trailing
+// '/', a link to it) answer the same bytes. A relative path is answered as it is.
+QByteArray canonicalPath(const QByteArray &path);
+
 // The part of path behind its last '/'.
 QByteArray fileName(const QByteArray &path);
 

@@ -8,10 +8,10 @@ class QLocalServer;
 
 // One running instance per key and user: the editor of a task folder. The instance listens on
 // a local socket named after the key's bytes; a later start connects to it, which asks it to
-// come to the front. The socket and its lock file lie in a folder of this user's alone (mode
-// 0700, not a symbolic link): Qt's runtime folder (XDG_RUNTIME_DIR where that is fit, else the
-// temporary folder's runtime-<user>), or /tmp/runtime-<user> where the socket's path would not
-// fit in the other.
+// come to the front. The socket and its lock file lie in a folder of this user's alone (the
+// user's, mode 0700, not a symbolic link), the first of these that is: XDG_RUNTIME_DIR, then
+// $XDG_CACHE_HOME/tempoly/runtime (~/.cache/tempoly/runtime), then /tmp/runtime-<user> where the
+// socket's path would not fit in that one.
 class SingleInstance : public QObject
 {
     Q_OBJECT

@@ -1,13 +1,15 @@
 #include "platform/singleinstance.h"
 
 #include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/xdg.h"
 
+#include <QByteArrayList>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -74,31 +76,52 @@ QByteArray folderProblem(const QByteArray &folder, qsizetype nameLength)
     return {};
 }
 
-// The first folder that fits, or, where none does, nothing and why in problem.
+// Makes folder where it is missing, then answers why it cannot hold the lock and the socket, or
+// nothing where it can. A folder that is there already is checked as it is, never repaired:
+// another user may have made it first, or put something in it while it was open to others.
+QByteArray madeFolderProblem(const QByteArray &folder, qsizetype nameLength, bool withParents)
+{
+    const int made = withParents                 ? FileSystem::createFolders(folder)
+        : ::mkdir(folder.constData(), 0700) == 0 ? 0
+                                                 : errno;
+    if (made != 0 && made != EEXIST)
+        return folder + ": " + systemError(made);
+    return folderProblem(folder, nameLength);
+}
+
+// The first folder that fits, or, where none does, nothing and why in problem. Each is checked
+// in full whatever made it.
 QByteArray privateFolder(qsizetype nameLength, QByteArray *problem)
 {
-    // Qt checks XDG_RUNTIME_DIR as the folder above is checked, and where it is unset or unfit,
-    // makes and checks runtime-<user> in the temporary folder. The check here once more covers
-    // Qt finding none and the socket's length.
-    const QByteArray qtFolder
-        = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    const QByteArray qtProblem = qtFolder.isEmpty() ? QByteArray("Qt finds no runtime folder")
-                                                    : folderProblem(qtFolder, nameLength);
-    if (qtProblem.isEmpty())
-        return qtFolder;
-    // A short one where that is too long (a long TMPDIR or XDG_RUNTIME_DIR), made as Qt makes
-    // its own: a folder that is there already is checked as it is.
-    const QByteArray shortFolder = "/tmp/runtime-" + userName();
-    if (shortFolder == qtFolder) {
-        *problem = qtProblem;
-        return {};
+    QByteArrayList problems;
+    // The session's runtime folder, where it is set: made for this, and gone at the logout.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/')) {
+        const QByteArray why = madeFolderProblem(runtime, nameLength, false);
+        if (why.isEmpty())
+            return runtime;
+        problems.append(why);
+    } else {
+        problems.append("XDG_RUNTIME_DIR is not set");
     }
-    const int made = ::mkdir(shortFolder.constData(), 0700) == 0 ? 0 : errno;
-    QByteArray shortProblem = made == 0 || made == EEXIST ? folderProblem(shortFolder, nameLength)
-                                                          : shortFolder + ": " + systemError(made);
+    // A folder below the home: only this user can make it there, so no other user can take its
+    // name first, and every start finds it as the last one left it.
+    const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+    const QByteArray cache = (cacheHome.startsWith('/') ? cacheHome : Xdg::homeFolder() + "/.cache")
+        + "/tempoly/runtime";
+    const QByteArray cacheProblem = madeFolderProblem(cache, nameLength, true);
+    if (cacheProblem.isEmpty())
+        return cache;
+    problems.append(cacheProblem);
+    // A short one in the temporary folder where that is too long for a socket's path or cannot
+    // be made, as Qt makes its own runtime folder. Another user can make it before this user
+    // does.
+    const QByteArray shortFolder = "/tmp/runtime-" + userName();
+    const QByteArray shortProblem = madeFolderProblem(shortFolder, nameLength, false);
     if (shortProblem.isEmpty())
         return shortFolder;
-    *problem = qtProblem + "; " + shortProblem;
+    problems.append(shortProblem);
+    *problem = problems.join("; ");
     return {};
 }
 

@@ -26,8 +26,6 @@ QByteArray baseFolder(const char *variable, const char *fallback)
     QByteArray value = qgetenv(variable);
     if (!value.startsWith('/'))
         value = Xdg::homeFolder() + '/' + fallback;
-    while (value.size() > 1 && value.endsWith('/'))
-        value.chop(1);
     return value;
 }
 
@@ -48,12 +46,19 @@ void TaskFolder::makeFolder() const
     (void)FileSystem::makeFolders(m_path);
 }
 
+TaskFolder TaskFolder::made() const
+{
+    makeFolder();
+    return TaskFolder(FileSystem::canonicalPath(m_path), m_settingsPath);
+}
+
 TaskFolder chooseTaskFolder(FolderLayout layout)
 {
     if (layout == FolderLayout::BesideProgram)
-        return TaskFolder(FileSystem::programFolder());
-    return TaskFolder(baseFolder("XDG_DATA_HOME", ".local/share") + "/tempoly/",
-        baseFolder("XDG_CONFIG_HOME", ".config") + "/tempoly/");
+        return TaskFolder(FileSystem::canonicalPath(FileSystem::programFolder()));
+    return TaskFolder(
+        FileSystem::canonicalPath(baseFolder("XDG_DATA_HOME", ".local/share") + "/tempoly"),
+        FileSystem::canonicalPath(baseFolder("XDG_CONFIG_HOME", ".config") + "/tempoly"));
 }
 
 QByteArray TaskFolder::taskFilePath(const QByteArray &name) const

@@ -49,6 +49,11 @@ public:
     // first start. A failure is not reported here: listing or creating a task then meets it.
     void makeFolder() const;
 
+    // Makes the tasks' folder when it is missing and answers this folder named by the canonical
+    // path of the folder that is there now (FileSystem::canonicalPath): what keys the editor's
+    // guard and its copies names the folder itself, not one spelling of it.
+    TaskFolder made() const;
+
     // The folder, the task name and ".lst".
     QByteArray taskFilePath(const QByteArray &name) const;
 
@@ -82,4 +87,6 @@ enum class FolderLayout {
     UserFolders,
 };
 
+// The layout's two folders, each named by its canonical path (FileSystem::canonicalPath), found
+// once: one folder has one name, however the environment spells it.
 TaskFolder chooseTaskFolder(FolderLayout layout);

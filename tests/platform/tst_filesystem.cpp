@@ -58,6 +58,56 @@ private slots:
             QVERIFY(QFileInfo(QFile::decodeName(base + path)).isDir());
     }
 
+    // Every spelling of one folder answers the same name: links, doubled and trailing slashes,
+    // "." and "..", in the part that is there and in the part that is not there yet. The table
+    // names paths below a folder that holds "real/sub", "link" -> "real", "up" -> "real/sub",
+    // "file" and the name "\xb2\xe2" (GB18030, not UTF-8); "@" stands for that folder,
+    // canonical.
+    void canonicalPath_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("canonical already") << QByteArray("@/real") << QByteArray("@/real");
+        QTest::newRow("trailing slashes") << QByteArray("@/real//") << QByteArray("@/real");
+        QTest::newRow("doubled slashes")
+            << QByteArray("/@//real///sub") << QByteArray("@/real/sub");
+        QTest::newRow("dot parts") << QByteArray("@/./real/.") << QByteArray("@/real");
+        QTest::newRow("a link") << QByteArray("@/link/sub/") << QByteArray("@/real/sub");
+        QTest::newRow("dot-dot behind a link leaves its target")
+            << QByteArray("@/up/..") << QByteArray("@/real");
+        QTest::newRow("missing, below a link")
+            << QByteArray("@/link//new/tempoly/") << QByteArray("@/real/new/tempoly");
+        QTest::newRow("missing, dot-dot in the missing part")
+            << QByteArray("@/link/new/../other/./x") << QByteArray("@/real/other/x");
+        QTest::newRow("a name that is not UTF-8, missing")
+            << QByteArray("@//\xb2\xe2/tempoly") << QByteArray("@/\xb2\xe2/tempoly");
+        QTest::newRow("a name that is not UTF-8, there")
+            << QByteArray("@/link/../\xb2\xe2/") << QByteArray("@/\xb2\xe2");
+        QTest::newRow("below a file") << QByteArray("@/file/x") << QByteArray("@/file/x");
+        QTest::newRow("the root") << QByteArray("//") << QByteArray("/");
+        QTest::newRow("above the root") << QByteArray("/../..//") << QByteArray("/");
+        QTest::newRow("relative, as it is") << QByteArray("a//b/") << QByteArray("a//b/");
+    }
+    void canonicalPath()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray base = QFile::encodeName(QDir(dir.path()).canonicalPath());
+        QCOMPARE(FileSystem::makeFolders(base + "/real/sub"), 0);
+        QCOMPARE(FileSystem::makeFolders(base + "/\xb2\xe2"), 0);
+        QCOMPARE(FileSystem::createNewFile(base + "/file"), 0);
+        QCOMPARE(::symlink("real", (base + "/link").constData()), 0);
+        QCOMPARE(::symlink((base + "/real/sub").constData(), (base + "/up").constData()), 0);
+        const auto at = [&](QByteArray p) {
+            return p.startsWith("/@") ? "/" + base + p.mid(2)
+                : p.startsWith('@')   ? base + p.mid(1)
+                                      : p;
+        };
+        QCOMPARE(FileSystem::canonicalPath(at(path)), at(expected));
+    }
+
     // Without HOME the user's folders are still the user's: never /.local or /.config.
     void homeFolderWithoutHome_data()
     {

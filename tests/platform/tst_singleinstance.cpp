@@ -1,11 +1,15 @@
 #include "platform/singleinstance.h"
 #include "support/files.h"
+#include "support/need.h"
 #include "support/processes.h"
+#include "support/users.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,9 +108,11 @@ class TestSingleInstance : public QObject
 
     // The program's editor start while a process that does not answer holds its lock. It waits
     // out the program's own lock bound in full, so it is begun at the outset and runs while the
-    // other cases do; startWithoutGuardEnds looks at how it ended.
+    // other cases do; startWithoutGuardOpensTheEditor looks at what it did. The program is a
+    // copy in a folder of its own, which is its task folder.
     struct GuardlessStart
     {
+        std::unique_ptr<QTemporaryDir> programFolder;
         QByteArray taskFolder;
         QByteArray lockPath;
         QByteArray socketPath;
@@ -114,10 +120,17 @@ class TestSingleInstance : public QObject
         QProcess program;
     } m_guardless;
 
+    std::unique_ptr<MachineUser> m_user;
+    std::unique_ptr<MachineUser> m_otherUser;
+
 private slots:
     void initTestCase()
     {
-        const QString exe = qEnvironmentVariable("TEMPOLY_EXE");
+        m_guardless.programFolder = std::make_unique<QTemporaryDir>(
+            QFile::decodeName(scratchFolder()) + QStringLiteral("program-XXXXXX"));
+        const QString exe = m_guardless.programFolder->filePath(QStringLiteral("tempoly"));
+        if (!QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), exe))
+            qFatal("cannot copy the program");
         m_guardless.taskFolder = QFile::encodeName(QFileInfo(exe).canonicalPath()) + '/';
         qputenv("XDG_RUNTIME_DIR", freshPrivateFolder());
         const SingleInstance probe(m_guardless.taskFolder);
@@ -214,44 +227,44 @@ private slots:
     }
 
     // Whatever XDG_RUNTIME_DIR holds, the lock and the socket go into a folder that only this
-    // user can reach, where the instance works as it does in a fit runtime folder.
+    // user can reach, where the instance works as it does in a fit runtime folder: the folder
+    // below the home where XDG_RUNTIME_DIR is unfit, /tmp/runtime-<user> where that is too long.
     void unfitRuntimeFolderGivesAPrivateOne_data()
     {
         QTest::addColumn<QByteArray>("runtime"); // what XDG_RUNTIME_DIR is made to be
-        QTest::addColumn<bool>("longTmp"); // whether TMPDIR is too long for the socket
-        QTest::addColumn<QByteArray>("expected"); // the folder used: "qt", "short" or a path
+        QTest::addColumn<bool>("longCache"); // whether XDG_CACHE_HOME is too long for the socket
+        QTest::addColumn<QByteArray>("expected"); // the folder used: "cache", "short" or a path
         const QByteArray tooLong = QByteArray(80, 'x');
-        QTest::newRow("unset") << QByteArray("unset") << false << QByteArray("qt");
+        QTest::newRow("unset") << QByteArray("unset") << false << QByteArray("cache");
         QTest::newRow("missing, and its parent too")
-            << QByteArray("gone/runtime") << false << QByteArray("qt");
+            << QByteArray("gone/runtime") << false << QByteArray("cache");
         QTest::newRow("missing, its parent there")
             << QByteArray("absent") << false << QByteArray("absent");
-        QTest::newRow("a file") << QByteArray("file") << false << QByteArray("qt");
-        QTest::newRow("mode 0755") << QByteArray("0755") << false << QByteArray("qt");
-        QTest::newRow("another user's") << QByteArray("nobody's") << false << QByteArray("qt");
+        QTest::newRow("a file") << QByteArray("file") << false << QByteArray("cache");
+        QTest::newRow("mode 0755") << QByteArray("0755") << false << QByteArray("cache");
+        QTest::newRow("another user's") << QByteArray("nobody's") << false << QByteArray("cache");
         QTest::newRow("a symbolic link to a private folder")
-            << QByteArray("link") << false << QByteArray("qt");
+            << QByteArray("link") << false << QByteArray("cache");
         QTest::newRow("too long for the socket")
-            << QByteArray("long " + tooLong) << false << QByteArray("short");
-        QTest::newRow("unset, the temporary folder too long")
+            << QByteArray("long " + tooLong) << false << QByteArray("cache");
+        QTest::newRow("unset, the cache folder too long")
             << QByteArray("unset") << true << QByteArray("short");
     }
 
     void unfitRuntimeFolderGivesAPrivateOne()
     {
         QFETCH(QByteArray, runtime);
-        QFETCH(bool, longTmp);
+        QFETCH(bool, longCache);
         QFETCH(QByteArray, expected);
         const QByteArray base = scratchFolder() + "case " + QByteArray::number(++m_round) + '/';
         QVERIFY(::mkdir(base.constData(), 0700) == 0);
-        // The scratch folder itself may be too long for Qt's folder in it to hold the socket.
+        // The scratch folder itself may be too long for a folder in it to hold the socket.
         static const QTemporaryDir shortTmp(QStringLiteral("/tmp/tst-XXXXXX"));
         QVERIFY(shortTmp.isValid());
-        const QByteArray tmpFolder = longTmp
-            ? base + "tmp " + QByteArray(80, 'x')
-            : QFile::encodeName(shortTmp.path()) + "/tmp " + QByteArray::number(m_round);
-        QVERIFY(::mkdir(tmpFolder.constData(), 0777) == 0);
-        qputenv("TMPDIR", tmpFolder);
+        const QByteArray cacheHome = longCache
+            ? base + "cache " + QByteArray(80, 'x')
+            : QFile::encodeName(shortTmp.path()) + "/c" + QByteArray::number(m_round);
+        qputenv("XDG_CACHE_HOME", cacheHome);
         const QByteArray given = base + runtime;
         if (runtime == "unset") {
             qunsetenv("XDG_RUNTIME_DIR");
@@ -273,9 +286,9 @@ private slots:
                 QVERIFY(::mkdir(given.constData(), 0700) == 0);
             }
         }
-        const QByteArray folder = expected == "qt" ? tmpFolder + "/runtime-" + userName()
-            : expected == "short"                  ? "/tmp/runtime-" + userName()
-                                                   : base + expected;
+        const QByteArray folder = expected == "cache" ? cacheHome + "/tempoly/runtime"
+            : expected == "short"                     ? "/tmp/runtime-" + userName()
+                                                      : base + expected;
 
         const QByteArray key = freshKey();
         SingleInstance first(key);
@@ -294,6 +307,142 @@ private slots:
         if (runtime == "0755") {
             QVERIFY(::lstat(given.constData(), &status) == 0);
             QCOMPARE(status.st_mode & 07777, mode_t(0755));
+        }
+    }
+
+    // Another user cannot keep this one's editor from its guard, nor give it a folder of theirs.
+    // Without XDG_RUNTIME_DIR the guard's folder lies below the home, which only this user can
+    // make; /tmp/runtime-<user>, which anyone can make first, serves only where that cannot be,
+    // and only once it is checked as the others are.
+    void anotherUserCannotTakeTheGuardsFolder_data()
+    {
+        // The folder below the home: "fit", there to be made; "unwritable", in a home this user
+        // cannot write; "long", too long for a socket's path; "0755", there with that mode.
+        QTest::addColumn<QByteArray>("cache");
+        // What /tmp/runtime-<user> is: "missing", "another user's" (mode 0700), "0755" (this
+        // user's), "a link" (another user's, to a private folder of this user's).
+        QTest::addColumn<QByteArray>("tmp");
+        QTest::addColumn<QByteArray>("expected"); // the folder used: "cache", "tmp" or "none"
+        const QByteArray none = "none";
+        QTest::newRow("/tmp/runtime-<user> another user's")
+            << QByteArray("fit") << QByteArray("another user's") << QByteArray("cache");
+        QTest::newRow("/tmp/runtime-<user> a link")
+            << QByteArray("fit") << QByteArray("a link") << QByteArray("cache");
+        QTest::newRow("the home folder not writable")
+            << QByteArray("unwritable") << QByteArray("missing") << QByteArray("tmp");
+        QTest::newRow("the cache folder too long for the socket")
+            << QByteArray("long") << QByteArray("missing") << QByteArray("tmp");
+        QTest::newRow("the cache folder with mode 0755")
+            << QByteArray("0755") << QByteArray("missing") << QByteArray("tmp");
+        QTest::newRow("no cache folder, /tmp/runtime-<user> another user's")
+            << QByteArray("unwritable") << QByteArray("another user's") << none;
+        QTest::newRow("no cache folder, /tmp/runtime-<user> with mode 0755")
+            << QByteArray("long") << QByteArray("0755") << none;
+        QTest::newRow("no cache folder, /tmp/runtime-<user> a link")
+            << QByteArray("unwritable") << QByteArray("a link") << none;
+    }
+
+    void anotherUserCannotTakeTheGuardsFolder()
+    {
+        QFETCH(QByteArray, cache);
+        QFETCH(QByteArray, tmp);
+        QFETCH(QByteArray, expected);
+        if (!m_user && ::geteuid() == 0) {
+            m_user = std::make_unique<MachineUser>();
+            m_otherUser = std::make_unique<MachineUser>();
+        }
+        TEMPOLY_NEED(::geteuid() == 0 && m_user->made() && m_otherUser->made(),
+            "needs root to add a second user");
+        const MachineUser &user = *m_user;
+        const MachineUser &other = *m_otherUser;
+
+        // Folders that the user can reach: the test's own scratch folder is root's alone.
+        QTemporaryDir top(QStringLiteral("/tmp/tst-XXXXXX"));
+        QVERIFY(top.isValid());
+        const QByteArray root = QFile::encodeName(top.path());
+        QVERIFY(::chmod(root.constData(), 0755) == 0);
+        const QByteArray home = root + "/home";
+        QVERIFY(::mkdir(home.constData(), 0755) == 0);
+        if (cache != "unwritable")
+            QVERIFY(::chown(home.constData(), user.uid(), user.gid()) == 0);
+        const QByteArray cacheHome
+            = cache == "long" ? home + '/' + QByteArray(80, 'x') : home + "/.cache";
+        if (cache == "0755") {
+            for (const QByteArray &folder :
+                { cacheHome, cacheHome + "/tempoly", cacheHome + "/tempoly/runtime" }) {
+                QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+                QVERIFY(::chown(folder.constData(), user.uid(), user.gid()) == 0);
+            }
+        }
+        const QByteArray tmpFolder = "/tmp/runtime-" + user.name();
+        const auto removeTmpFolder = [&] {
+            if (entryType(tmpFolder) == S_IFDIR)
+                QDir(QFile::decodeName(tmpFolder)).removeRecursively();
+            else
+                ::unlink(tmpFolder.constData());
+        };
+        removeTmpFolder();
+        const auto removed = qScopeGuard(removeTmpFolder);
+        uid_t tmpOwner = user.uid();
+        mode_t tmpMode = 0700;
+        if (tmp == "another user's") {
+            QVERIFY(::mkdir(tmpFolder.constData(), 0700) == 0);
+            QVERIFY(::chown(tmpFolder.constData(), other.uid(), other.gid()) == 0);
+            tmpOwner = other.uid();
+        } else if (tmp == "0755") {
+            QVERIFY(::mkdir(tmpFolder.constData(), 0755) == 0);
+            QVERIFY(::chown(tmpFolder.constData(), user.uid(), user.gid()) == 0);
+            tmpMode = 0755;
+        } else if (tmp == "a link") {
+            const QByteArray target = root + "/private";
+            QVERIFY(::mkdir(target.constData(), 0700) == 0);
+            QVERIFY(::chown(target.constData(), user.uid(), user.gid()) == 0);
+            QVERIFY(::symlink(target.constData(), tmpFolder.constData()) == 0);
+            QVERIFY(::lchown(tmpFolder.constData(), other.uid(), other.gid()) == 0);
+            tmpOwner = other.uid();
+        }
+
+        const QByteArray key = freshKey();
+        const QByteArray said = inChild([&] {
+            if (!user.become())
+                return QByteArray("<cannot become the user>");
+            qputenv("HOME", home);
+            qunsetenv("XDG_RUNTIME_DIR");
+            if (cache == "long")
+                qputenv("XDG_CACHE_HOME", cacheHome);
+            else
+                qunsetenv("XDG_CACHE_HOME");
+            SingleInstance instance(key);
+            bool claimed = false;
+            const QString refusal = errorText([&] { claimed = instance.claim(); });
+            return folderOf(instance) + '\n' + (claimed ? QByteArray("claimed") : refusal.toUtf8());
+        });
+        const QByteArray folder = said.left(said.indexOf('\n'));
+        const QByteArray outcome = said.mid(said.indexOf('\n') + 1);
+        if (expected == "none") {
+            QCOMPARE(folder, QByteArray());
+            QVERIFY2(outcome.startsWith("tempoly: cannot make sure that only one editor runs over "
+                         + key + ": no folder of this user's alone")
+                    && outcome.contains(tmpFolder),
+                outcome.constData());
+        } else {
+            QCOMPARE(folder, expected == "cache" ? cacheHome + "/tempoly/runtime" : tmpFolder);
+            QCOMPARE(outcome, QByteArray("claimed"));
+            struct stat status
+            { };
+            QVERIFY(::lstat(folder.constData(), &status) == 0);
+            QCOMPARE(status.st_uid, user.uid());
+            QCOMPARE(status.st_mode & 07777, mode_t(0700));
+        }
+        // What another user made, or this one left open, is as it was found.
+        if (tmp != "missing") {
+            struct stat status
+            { };
+            QVERIFY(::lstat(tmpFolder.constData(), &status) == 0);
+            QCOMPARE(status.st_uid, tmpOwner);
+            QCOMPARE(S_ISLNK(status.st_mode), tmp == "a link");
+            if (tmp != "a link")
+                QCOMPARE(status.st_mode & 07777, tmpMode);
         }
     }
 
@@ -362,21 +511,119 @@ private slots:
         }
     }
 
-    // The program: an editor start that cannot make sure it is the only one opens no editor.
-    // The start waited for the lock as long as the program does (m_guardless).
-    void startWithoutGuardEnds()
+    // The program: an editor start that cannot make sure it is the only one opens the editor all
+    // the same, and says so in one line. The start waited for the lock as long as the program
+    // does (m_guardless). The editor it opened saves its options when it is asked to end.
+    void startWithoutGuardOpensTheEditor()
     {
         QVERIFY(m_guardless.holder->locked());
         QProcess &program = m_guardless.program;
-        QVERIFY(program.waitForFinished(60'000));
+        const QByteArray said = "tempoly: cannot make sure that only one editor runs over "
+            + m_guardless.taskFolder + ": " + m_guardless.lockPath
+            + " is locked by a process that does not answer; the editor opens without that "
+              "guard\n";
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (errors += program.readAllStandardError()).contains(said) || !program.state(), 60'000);
+        QVERIFY2(errors.contains(said), errors.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(program.processId(), SIGTERM), 30'000);
+        const QString settings = QFile::decodeName(m_guardless.taskFolder + "Tempoly.ini");
+        QVERIFY(!QFile::exists(settings));
+        program.terminate();
+        QVERIFY(program.waitForFinished(30'000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 1);
-        QVERIFY2(
-            program.readAllStandardError().contains(
-                "tempoly: cannot make sure that only one editor runs over " + m_guardless.taskFolder
-                + ": " + m_guardless.lockPath + " is locked by a process that does not answer\n"),
-            "the reason on standard error");
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QFile::exists(settings));
         QCOMPARE(entryType(m_guardless.socketPath), mode_t(0));
+    }
+
+    // The system-wide build: its tasks in $XDG_DATA_HOME/tempoly, however the variable spells the
+    // folder. A later start with another spelling of it finds the first editor and ends; one
+    // with another folder opens its own.
+    void spellingsOfOneTaskFolderShareOneEditor_data()
+    {
+        QTest::addColumn<QByteArray>("first"); // XDG_DATA_HOME, "@" the folder "data" stands in
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("sameFolder");
+        QTest::newRow("doubled slashes") << QByteArray("@/x") << QByteArray("@//x") << true;
+        QTest::newRow("a leading doubled slash and trailing ones")
+            << QByteArray("@/x") << QByteArray("/@/x//") << true;
+        QTest::newRow("a link to the folder") << QByteArray("@/x") << QByteArray("@/link") << true;
+        QTest::newRow("the task folder a link to the one the first start made")
+            << QByteArray("@/x") << QByteArray("@/y") << true;
+        QTest::newRow("another folder") << QByteArray("@/x") << QByteArray("@/z") << false;
+    }
+    void spellingsOfOneTaskFolderShareOneEditor()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, sameFolder);
+        const QString exe = qEnvironmentVariable("TEMPOLY_SYSTEMWIDE_EXE");
+        QVERIFY2(QFileInfo(exe).isExecutable(), "TEMPOLY_SYSTEMWIDE_EXE names the program");
+        const QByteArray base = scratchFolder() + "spelling " + QByteArray::number(++m_round);
+        QVERIFY(::mkdir(base.constData(), 0700) == 0);
+        QVERIFY(::mkdir((base + "/x").constData(), 0700) == 0);
+        QVERIFY(::mkdir((base + "/y").constData(), 0700) == 0);
+        QVERIFY(::symlink("x", (base + "/link").constData()) == 0);
+        // y/tempoly leads to x/tempoly, which the first start makes: none of them is there yet.
+        QVERIFY(::symlink("../x/tempoly", (base + "/y/tempoly").constData()) == 0);
+        const QByteArray runtime = freshPrivateFolder();
+        const auto start = [&](QProcess &program, const QByteArray &dataHome,
+                               const QStringList &arguments = {}) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFile::decodeName(runtime));
+            environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                QFile::decodeName(dataHome.startsWith("/@") ? "/" + base + dataHome.mid(2)
+                                                            : base + dataHome.mid(1)));
+            program.setProcessEnvironment(environment);
+            program.start(exe, arguments);
+        };
+        QProcess editor;
+        start(editor, first);
+        // The first listens once its socket is there.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(QFile::decodeName(runtime))
+                                     .entryList({ QStringLiteral("*.socket") }, QDir::System)
+                                     .size()
+                == 1,
+            30'000);
+        QCOMPARE(editor.state(), QProcess::Running);
+        // --help names the folder as it is, whichever spelling it is given.
+        const QByteArray canonicalBase
+            = QFile::encodeName(QFileInfo(QFile::decodeName(base)).canonicalFilePath());
+        for (const QByteArray &spelling : { first, second }) {
+            QProcess help;
+            start(help, spelling, { QStringLiteral("--help") });
+            QVERIFY(help.waitForFinished(30'000));
+            const QByteArray text = help.readAllStandardOutput();
+            const QByteArray folder = spelling == "@/z" ? "/z/tempoly/" : "/x/tempoly/";
+            QVERIFY2(text.contains("The tasks live in:\n  " + canonicalBase + folder + '\n'),
+                text.constData());
+        }
+        QProcess later;
+        start(later, second);
+        if (sameFolder) {
+            QVERIFY2(later.waitForFinished(30'000), "the later start ends");
+            QCOMPARE(later.exitCode(), 0);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(QDir(QFile::decodeName(runtime))
+                                         .entryList({ QStringLiteral("*.socket") }, QDir::System)
+                                         .size()
+                    == 2,
+                30'000);
+            QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(later.processId(), SIGTERM), 30'000);
+            later.terminate();
+            QVERIFY(later.waitForFinished(30'000));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(editor.processId(), SIGTERM), 30'000);
+        editor.terminate();
+        QVERIFY(editor.waitForFinished(30'000));
+        QCOMPARE(editor.exitCode(), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        m_user.reset();
+        m_otherUser.reset();
     }
 };
 

@@ -4,10 +4,12 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(ListOutcome)
 Q_DECLARE_METATYPE(FolderLayout)
@@ -219,6 +221,71 @@ private slots:
         const QByteArray programFolder = FileSystem::programFolder();
         QCOMPARE(folder.path(), tasks == "<program>" ? programFolder : tasks);
         QCOMPARE(folder.settingsPath(), settings == "<program>" ? programFolder : settings);
+    }
+
+    // One folder has one name, however the environment spells it, before the folder is made and
+    // after: the editor's guard and the copies' names are keyed by it. The rows' paths lie below
+    // a folder that holds "home/", "homelink" -> "home", "data/", "datalink" -> "data", "other/"
+    // with "other/tempoly" -> "../elsewhere" and "elsewhere/"; "@" stands for that folder,
+    // canonical, and "/@" for it behind one more '/'.
+    void spellingsOfOneFolderAreOne_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("dataHome"); // "<unset>" unsets it
+        QTest::addColumn<QByteArray>("tasks");
+        const QByteArray unset = "<unset>";
+        const QByteArray inHome = "@/home/.local/share/tempoly/";
+        QTest::newRow("as it is") << QByteArray("@/home") << QByteArray("@/data")
+                                  << QByteArray("@/data/tempoly/");
+        QTest::newRow("doubled slashes")
+            << QByteArray("@/home") << QByteArray("/@//data//") << QByteArray("@/data/tempoly/");
+        QTest::newRow("dot and dot-dot") << QByteArray("@/home") << QByteArray("@/./home/../data")
+                                         << QByteArray("@/data/tempoly/");
+        QTest::newRow("$HOME/.local/share with HOME ending in '/'")
+            << QByteArray("@/home/") << QByteArray("@/home//.local/share") << inHome;
+        QTest::newRow("unset, HOME ending in '/'") << QByteArray("@/home/") << unset << inHome;
+        QTest::newRow("unset, HOME a link") << QByteArray("@/homelink") << unset << inHome;
+        QTest::newRow("a link to the data folder")
+            << QByteArray("@/home") << QByteArray("@/datalink") << QByteArray("@/data/tempoly/");
+        QTest::newRow("the task folder a link")
+            << QByteArray("@/home") << QByteArray("@/other") << QByteArray("@/elsewhere/");
+    }
+    void spellingsOfOneFolderAreOne()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, dataHome);
+        QFETCH(QByteArray, tasks);
+        const QByteArray base = QFile::encodeName(QDir(m_dir->path()).canonicalPath());
+        const auto at = [&](const QByteArray &p) {
+            return p.startsWith("/@") ? "/" + base + p.mid(2)
+                : p.startsWith('@')   ? base + p.mid(1)
+                                      : p;
+        };
+        make({ "home/", "data/", "other/", "elsewhere/" });
+        QCOMPARE(::symlink("home", (base + "/homelink").constData()), 0);
+        QCOMPARE(::symlink("data", (base + "/datalink").constData()), 0);
+        QCOMPARE(::symlink("../elsewhere", (base + "/other/tempoly").constData()), 0);
+        const QByteArray before[]
+            = { qgetenv("HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_HOME") };
+        qputenv("HOME", at(home));
+        if (dataHome == "<unset>")
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", at(dataHome));
+        qputenv("XDG_CONFIG_HOME", at("/@//home/./conf/"));
+        const TaskFolder missing = ::chooseTaskFolder(FolderLayout::UserFolders);
+        const TaskFolder made = missing.made();
+        const TaskFolder again = ::chooseTaskFolder(FolderLayout::UserFolders);
+        qputenv("HOME", before[0]);
+        qputenv("XDG_DATA_HOME", before[1]);
+        qputenv("XDG_CONFIG_HOME", before[2]);
+
+        QCOMPARE(missing.path(), at(tasks));
+        QCOMPARE(made.path(), at(tasks));
+        QCOMPARE(again.path(), at(tasks));
+        QVERIFY(QFileInfo(QFile::decodeName(at(tasks))).isDir());
+        QCOMPARE(made.settingsPath(), at("@/home/conf/tempoly/"));
+        QCOMPARE(made.taskFilePath("a"), at(tasks) + "a.lst");
     }
 
     void deleteTask()

@@ -50,3 +50,17 @@ inline QByteArray inChild(const std::function<QByteArray()> &work)
         return "<child ended with status " + QByteArray::number(status) + '>';
     return answer;
 }
+
+// Whether the process has a handler of its own for the signal (SigCgt in /proc/PID/status): the
+// program sets its one for SIGTERM as its window opens, so that a logout closes the window.
+inline bool catchesSignal(qint64 pid, int signal)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
