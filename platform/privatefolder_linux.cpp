@@ -71,9 +71,13 @@ std::optional<PrivateFolder> PrivateFolder::open(
         return std::nullopt;
     }
     // The folder itself is never reached through a link: another user could make one lead into
-    // a folder of theirs. The folders above it are the user's choice, links or not.
-    const auto openFolder = [&path] {
-        return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // a folder of theirs. The folders above it are the user's choice, links or not. A trailing
+    // '/' would have the link followed all the same.
+    QByteArray name = path;
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    const auto openFolder = [&name] {
+        return ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     };
     int fd = openFolder();
     if (fd < 0 && errno == ENOENT && create) {
@@ -89,7 +93,7 @@ std::optional<PrivateFolder> PrivateFolder::open(
             *missing = err == ENOENT;
         struct stat entry
         { };
-        if (err == ELOOP || (::lstat(path.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)))
+        if (err == ELOOP || (::lstat(name.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)))
             *problem = path + " is a symbolic link";
         else if (err == ENOTDIR)
             *problem = path + " is not a folder";
@@ -109,8 +113,8 @@ std::optional<PrivateFolder> PrivateFolder::open(
         return std::nullopt;
     }
     if ((status.st_mode & 07777) != 0700) {
-        *problem = path + " has mode 0" + QByteArray::number(status.st_mode & 07777, 8)
-            + ", not 0700";
+        *problem
+            = path + " has mode 0" + QByteArray::number(status.st_mode & 07777, 8) + ", not 0700";
         return std::nullopt;
     }
     return PrivateFolder(folder.release());
@@ -143,7 +147,8 @@ int PrivateFolder::readFile(
     const QByteArray &name, qint64 maxSize, QByteArray &data, qint64 *modified) const
 {
     // Without waiting: a FIFO opens at once, and is refused below as no regular file.
-    Fd fd(::openat(m_fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Fd fd(::openat(
+        m_fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
         return errno;
     struct stat st
@@ -186,8 +191,8 @@ int PrivateFolder::writeFile(const QByteArray &name, const QByteArray &data) con
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = '.' + name.left(200) + '.'
             + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        fd = ::openat(m_fd, temp.constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(
+            m_fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return errno;
     }
