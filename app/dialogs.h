@@ -20,6 +20,9 @@ public:
     virtual bool confirm(QWidget *owner, const QString &caption, const QString &text) = 0;
     // The save-file dialog, in folder, for task files; the chosen path, or nothing on cancel.
     virtual std::optional<QString> saveFileName(QWidget *owner, const QString &folder) = 0;
+    // Closes the boxes and dialogs that are up, as their Cancel or close button would: at the
+    // end of the session nobody answers them.
+    virtual void closeAll() = 0;
 };
 
 // The real boxes and dialog.
@@ -30,4 +33,5 @@ public:
     void error(QWidget *owner, const QString &caption, const QString &text) override;
     bool confirm(QWidget *owner, const QString &caption, const QString &text) override;
     std::optional<QString> saveFileName(QWidget *owner, const QString &folder) override;
+    void closeAll() override;
 };

@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -53,17 +54,15 @@ EditorWindow::EditorWindow(const WindowServices &services)
     : m_services(services)
     , m_autoRunTimer(*services.autoRunTimer)
     , m_run(std::make_unique<TaskRun>(*services.runTimer, *services.launcher))
+    , m_recoveryTimer(*services.recoveryTimer)
 {
     setUp(*this);
     setProgramIcon(*this);
     createControls();
     createMenu();
-    m_recoveryDelay = new QTimer(this);
-    m_recoveryDelay->setObjectName(QStringLiteral("recoveryDelay"));
-    m_recoveryDelay->setSingleShot(true);
-    m_recoveryDelay->setInterval(1000);
-    connect(m_recoveryDelay, &QTimer::timeout, this, &EditorWindow::updateRecoveryCopy);
-    connect(m_editor, &QPlainTextEdit::textChanged, m_recoveryDelay, qOverload<>(&QTimer::start));
+    m_recoveryTimer.setEnabled(false);
+    m_recoveryTimer.onTimer = [this] { updateRecoveryCopy(); };
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &EditorWindow::memoEdited);
 
     m_autoRunTimer.setEnabled(false);
     m_autoRunTimer.setInterval(1000);
@@ -88,6 +87,8 @@ EditorWindow::EditorWindow(const WindowServices &services)
 EditorWindow::~EditorWindow()
 {
     m_autoRunTimer.onTimer = nullptr;
+    m_recoveryTimer.onTimer = nullptr;
+    m_recoveryTimer.setEnabled(false);
 }
 
 // ---- Start-up and shut-down ----------------------------------------------------------------
@@ -123,11 +124,17 @@ void EditorWindow::closeEvent(QCloseEvent *event)
 {
     // Every way of closing the editor keeps what was typed, as Exit does. When that fails the
     // window stays; the next close goes ahead without the save, so the user can always leave.
-    if (hasTasks() && !m_closeSaveFailed && !edge([this] { saveSelectedTask(); })) {
+    // At the end of the session it goes ahead at once.
+    if (hasTasks() && !m_closeSaveFailed && !edge([this] { saveSelectedTask(); })
+        && !m_sessionEnding) {
         m_closeSaveFailed = true;
+        updateRecoveryCopy();
         event->ignore();
         return;
     }
+    // What no save took stays in the copy: the text of a task that could not be saved, the text
+    // typed before there was a task.
+    updateRecoveryCopy();
     m_run->stop();
     m_autoRunTimer.setEnabled(false);
     showRunState();
@@ -139,6 +146,15 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     event->accept();
     QMainWindow::closeEvent(event);
     endProgram();
+}
+
+void EditorWindow::endSession()
+{
+    m_sessionEnding = true;
+    updateRecoveryCopy();
+    m_services.dialogs->closeAll();
+    // A close already under way (its error box was up) goes on by itself once the box is gone.
+    close();
 }
 
 void EditorWindow::saveSettings()
@@ -159,7 +175,7 @@ void EditorWindow::runFinished()
 
 void EditorWindow::startEditor()
 {
-    m_editor->clear();
+    setMemoText({});
     m_tasks->clear();
     const Settings settings = readSettings(*m_services.taskFolder);
     m_settingsRead = true;
@@ -183,8 +199,13 @@ void EditorWindow::startEditor()
     for (const QByteArray &name : tasks.names)
         addTaskTab(name);
 
-    if (m_tasks->count() == 0)
+    if (m_tasks->count() == 0) {
+        // The text typed over the no-task text, before the first task took it.
+        m_savedText = memoText();
+        m_savedVersion = FileVersion();
+        restoreRecoveryCopy();
         return;
+    }
     m_tasks->setCurrentIndex(0);
     for (int i = 0; i < m_tasks->count(); ++i) {
         if (m_tasks->tabData(i).toByteArray() == settings.lastTask)
@@ -200,7 +221,7 @@ void EditorWindow::leaveSelectedTask()
 
 void EditorWindow::showSelectedTask()
 {
-    m_editor->clear();
+    setMemoText({});
     loadSelectedTask();
 }
 
@@ -304,13 +325,19 @@ void EditorWindow::addTask()
             this, programTitle(), tr("任务\"%1\"已存在!").arg(decodeFileName(fileName)));
         return;
     }
+    const QByteArray folderKey = recoveryKey();
     addTaskTab(*name);
-    m_editor->clear();
+    setMemoText({});
     m_memoEncoding = TextEncoding::Utf8;
     m_savedText.clear();
+    m_savedVersion = FileVersion::of({});
     m_tasks->setCurrentIndex(m_tasks->count() - 1);
     if (firstTask && typed != noTasksText()) {
         setMemoText(typed);
+        // The text's copy moves from the folder to its task before the save, which may fail.
+        updateRecoveryCopy();
+        if (m_services.recovery)
+            m_services.recovery->drop(folderKey);
         saveSelectedTask();
     }
 }
@@ -331,7 +358,9 @@ void EditorWindow::deleteTask()
     m_tasks->removeTab(index);
     if (m_tasks->count() > 0)
         m_tasks->setCurrentIndex(0);
-    m_editor->clear();
+    setMemoText({});
+    m_savedText.clear();
+    m_savedVersion = FileVersion();
     if (hasTasks())
         loadSelectedTask();
 }
@@ -401,50 +430,87 @@ void EditorWindow::saveSelectedTask()
     // and deleted again leaves the document modified with the file's text unchanged.
     const QString text = memoText();
     if (text != m_savedText) {
-        saveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding));
+        m_savedVersion = FileVersion::of(
+            saveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding)));
         m_savedText = text;
     }
     // Saved: no copy is needed any more. A save that failed left it in place.
-    m_recoveryDelay->stop();
-    if (m_services.recovery)
-        m_services.recovery->drop(selectedTaskPath());
+    updateRecoveryCopy();
 }
 
 void EditorWindow::loadSelectedTask()
 {
     // The editor was cleared: a file that cannot be read leaves it empty, and nothing to save.
     m_savedText = memoText();
+    m_savedVersion = FileVersion();
+    const TaskFileBytes file = readTaskFile(selectedTaskPath());
     QByteArray text;
-    loadTaskText(selectedTaskPath(), text);
+    loadTaskText(file, text);
     setMemoBytes(text);
     m_savedText = memoText();
+    m_savedVersion = FileVersion::of(file.bytes);
     restoreRecoveryCopy();
+}
+
+// ---- Recovery copies -----------------------------------------------------------------------
+
+QByteArray EditorWindow::recoveryKey() const
+{
+    return hasTasks() ? selectedTaskPath() : m_services.taskFolder->path();
+}
+
+void EditorWindow::memoEdited()
+{
+    if (m_settingText)
+        return;
+    // Back to the saved text: the copy goes at once, not a second later, when a kill may have
+    // come first and left it to come back as unsaved.
+    if (memoText() == m_savedText) {
+        updateRecoveryCopy();
+        return;
+    }
+    // A second after the last change; while the typing goes on, five seconds after the first.
+    const qint64 now = m_recoveryTimer.nowMs();
+    if (m_uncopiedSinceMs < 0)
+        m_uncopiedSinceMs = now;
+    const qint64 due = std::min(now + recoveryPauseMs, m_uncopiedSinceMs + recoveryLongestWaitMs);
+    m_recoveryTimer.setEnabled(false);
+    m_recoveryTimer.setInterval(std::max<qint64>(due - now, 1));
+    m_recoveryTimer.setEnabled(true);
 }
 
 void EditorWindow::restoreRecoveryCopy()
 {
     // Text that the editor had not saved when it last ended: shown in place of the file's and
-    // counted as edited, so that the next save writes it.
+    // counted as edited, so that the next save writes it. Whether the file changed since or not,
+    // the user sees the copy and chooses, by saving it or not; only a copy that was shown goes.
     if (!m_services.recovery)
         return;
-    const std::optional<QByteArray> copy = m_services.recovery->newerCopy(selectedTaskPath());
+    const std::optional<RecoveredCopy> copy
+        = m_services.recovery->find(recoveryKey(), m_savedVersion);
     if (!copy)
         return;
     // The bytes a save would have written, read back as the file would be after that save.
-    setMemoBytes(*copy);
-    if (memoText() != m_savedText)
+    setMemoBytes(copy->text);
+    if (memoText() == m_savedText)
+        updateRecoveryCopy();
+    else if (copy->fileChanged)
+        m_statusText->setText(tr("已恢复未保存的修改；任务文件在那之后已被更改"));
+    else
         m_statusText->setText(tr("已恢复未保存的修改"));
 }
 
 void EditorWindow::updateRecoveryCopy()
 {
     // A copy that cannot be written costs the copy only; the editor goes on.
-    if (!m_services.recovery || !hasTasks())
+    m_recoveryTimer.setEnabled(false);
+    m_uncopiedSinceMs = -1;
+    if (!m_services.recovery)
         return;
     if (memoText() == m_savedText)
-        m_services.recovery->drop(selectedTaskPath());
+        m_services.recovery->drop(recoveryKey());
     else
-        m_services.recovery->keep(selectedTaskPath(), memoBytes());
+        m_services.recovery->keep(recoveryKey(), m_savedVersion, memoBytes());
 }
 
 // The document keeps a lone CR as a character of its own that no text ever holds: given to the
@@ -470,6 +536,7 @@ void EditorWindow::setMemoText(const QString &text)
 {
     QString shown = text;
     shown.replace(u'\r', documentCr);
+    const QScopedValueRollback setting(m_settingText, true);
     m_editor->setPlainText(shown);
 }
 
@@ -532,5 +599,7 @@ bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
 
 bool EditorWindow::edge(const std::function<void()> &handler)
 {
+    if (m_sessionEnding)
+        return runWithoutBox(handler);
     return runAtEdge(*m_services.dialogs, *this, programTitle(), handler);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/windowservices.h"
+#include "storage/recoverycopies.h"
 #include "storage/textcodec.h"
 
 #include <QMainWindow>
@@ -51,6 +52,11 @@ public:
     // start. The window's own tick calls it as each second ends, the run's signals as they come.
     void showCountdown();
 
+    // The end of the session (a logout, a shutdown, SIGTERM): nobody is there to answer a box.
+    // The unsaved text goes into its recovery copy at once, the boxes that are up go, and the
+    // window closes with its save where that works, without it where not.
+    void endSession();
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -100,6 +106,11 @@ private:
     // The run commands and the countdown, after the run or the automatic start changed.
     void showRunState();
     QString countdownText(qint64 *untilNextSecondMs) const;
+
+    // The recovery copy of the unsaved text: of the selected task, or before there is any task,
+    // of the text typed over the no-task text, for the folder.
+    QByteArray recoveryKey() const;
+    void memoEdited();
     void updateRecoveryCopy();
     void restoreRecoveryCopy();
 
@@ -120,13 +131,23 @@ private:
     // The editor's text as it was last loaded from or saved into the selected task's file: the
     // text is saved only when it differs.
     QString m_savedText;
+    // The file's version that m_savedText came from, for the recovery copies.
+    FileVersion m_savedVersion;
     // A close whose save failed: the next close goes ahead without the save.
     bool m_closeSaveFailed = false;
     TextEncoding m_memoEncoding = TextEncoding::Utf8;
     bool m_settingsRead = false; // a close writes the settings only once they were read
     bool m_framePlaced = false;
-    // A second after the typing stops, the unsaved text goes into its task's recovery copy.
-    QTimer *m_recoveryDelay = nullptr;
+    // A second after the typing stops, and five seconds after the first change it has not
+    // copied at the latest, the unsaved text goes into its recovery copy.
+    Timer &m_recoveryTimer;
+    static constexpr qint64 recoveryPauseMs = 1000;
+    static constexpr qint64 recoveryLongestWaitMs = 5000;
+    qint64 m_uncopiedSinceMs = -1; // on the timer's clock; -1 while the copy is current
+    // The editor's text set by the program, not typed: no change to copy.
+    bool m_settingText = false;
+    // endSession() was called: no box is shown any more.
+    bool m_sessionEnding = false;
     QList<QShortcut *> m_enterKeys;
     // Wakes the countdown when its shown second is over; off while there is nothing to count.
     QTimer *m_countdownTick = nullptr;

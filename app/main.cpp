@@ -121,11 +121,18 @@ void bringToFront(QWidget &window)
 // Runs the program with its window until the window closes. The end of the session (SIGTERM or
 // the session manager's request), a hang-up or Ctrl+C closes the window as its close box does:
 // the editor keeps its text and its options, a task file's run stops, and the program ends. A
-// close that a failed save refused asks the session manager to wait.
+// signal's end shows no box: a save that fails leaves the text in its recovery copy. A close
+// that a failed save refused asks the session manager to wait.
 int exec(QMainWindow &window, bool show)
 {
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::requested, &window, &QWidget::close);
+    // The editor gives up its boxes then: nobody is there to answer them.
+    QObject::connect(&termination, &TerminationSignals::requested, &window, [&window] {
+        if (auto *editor = qobject_cast<EditorWindow *>(&window))
+            editor->endSession();
+        else
+            window.close();
+    });
     QObject::connect(
         qApp, &QGuiApplication::commitDataRequest, &window,
         [&window](QSessionManager &manager) {

@@ -41,12 +41,13 @@ void setToolTipColours()
     QToolTip::setPalette(tips);
 }
 
-bool runAtEdge(
-    Dialogs &dialogs, QWidget &window, const QString &caption, const std::function<void()> &handler)
+namespace {
+
+// Runs the handler and hands show the text of an Error it raises. Answers whether the handler
+// ran to its end.
+bool runCatching(
+    const std::function<void()> &handler, const std::function<void(const QString &)> &show)
 {
-    const auto show = [&](const QString &text) {
-        dialogs.error(window.isVisible() ? &window : nullptr, caption, errorBoxText(text));
-    };
     try {
         handler();
         return true;
@@ -60,6 +61,22 @@ bool runAtEdge(
         show(QString::fromLocal8Bit(error.what()));
     }
     return false;
+}
+
+} // namespace
+
+bool runAtEdge(
+    Dialogs &dialogs, QWidget &window, const QString &caption, const std::function<void()> &handler)
+{
+    return runCatching(handler, [&](const QString &text) {
+        dialogs.error(window.isVisible() ? &window : nullptr, caption, errorBoxText(text));
+    });
+}
+
+bool runWithoutBox(const std::function<void()> &handler)
+{
+    return runCatching(handler,
+        [](const QString &text) { qWarning("tempoly: %s", qUtf8Printable(errorBoxText(text))); });
 }
 
 void endProgram()

@@ -29,6 +29,10 @@ void setToolTipColours();
 bool runAtEdge(Dialogs &dialogs, QWidget &window, const QString &caption,
     const std::function<void()> &handler);
 
+// The same edge where nobody is there to answer a box, at the end of the session: the error's
+// text goes to standard error instead.
+bool runWithoutBox(const std::function<void()> &handler);
+
 // Ends the program: the event loop stops, also one that has not started yet.
 void endProgram();
 

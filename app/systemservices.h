@@ -24,7 +24,7 @@ inline constexpr FolderLayout folderLayout = FolderLayout::BesideProgram;
 
 // What the windows use of the outside world, for real: the folders of the tasks and the
 // settings, the boxes and the save dialog, the launcher, the desktop's
-// opener for the About links, two system timers, the file-type registration and the display
+// opener for the About links, three system timers, the file-type registration and the display
 // platform's frames, and the copies of unsaved text in the user's state folder. The program is put
 // together here, so this is the one place that finds the task folder.
 class SystemServices
@@ -39,6 +39,7 @@ public:
         m_services.openLink = [this](const QByteArray &link) { m_launcher.openLink(link); };
         m_services.runTimer = &m_runTimer;
         m_services.autoRunTimer = &m_autoRunTimer;
+        m_services.recoveryTimer = &m_recoveryTimer;
         // A system-wide install brings the association along with the program, for every user:
         // an entry of the user's own would outlive the package and shadow its files.
         if constexpr (folderLayout == FolderLayout::UserFolders)
@@ -61,7 +62,8 @@ private:
     DesktopLauncher m_launcher;
     SystemTimer m_runTimer;
     SystemTimer m_autoRunTimer;
-    const RecoveryCopies m_recovery { recoveryFolder() };
+    SystemTimer m_recoveryTimer;
+    const RecoveryCopies m_recovery { recoveryFolder(), recoveryFallbackFolder() };
     const SystemTargetProbe m_targetProbe;
     WindowServices m_services;
 };

@@ -19,6 +19,7 @@ struct WindowServices
     std::function<void(const QByteArray &)> openLink; // the About links
     Timer *runTimer = nullptr; // drives a run
     Timer *autoRunTimer = nullptr; // counts down the editor's automatic start
+    Timer *recoveryTimer = nullptr; // waits to copy the editor's unsaved text
     std::function<void()> registerFileType; // ties task files to the program, at every start
     // Whether a window manager frames our windows: the editor takes its designed place only
     // once it knows the frame, and at once where there will be none.

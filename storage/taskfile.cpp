@@ -157,7 +157,12 @@ int countTaskItems(const TaskFileBytes &file)
 
 void loadTaskText(const QByteArray &path, QByteArray &text)
 {
-    const QByteArray data = readTaskFile(path).bytes;
+    loadTaskText(readTaskFile(path), text);
+}
+
+void loadTaskText(const TaskFileBytes &file, QByteArray &text)
+{
+    const QByteArray &data = file.bytes;
     const qsizetype start = text.size();
     // The mark, then every line that is not empty followed by CR LF: measured first, so that the
     // text grows once. The mark goes in front, so that saving the text keeps it.
@@ -184,7 +189,7 @@ void loadTaskText(const QByteArray &path, QByteArray &text)
         text.remove(start + byteOrderMark.size(), 2);
 }
 
-void saveTaskText(const QByteArray &path, const QByteArray &text)
+QByteArray saveTaskText(const QByteArray &path, const QByteArray &text)
 {
     QByteArray data;
     data.reserve(text.size() + 2);
@@ -192,4 +197,5 @@ void saveTaskText(const QByteArray &path, const QByteArray &text)
     data.append("\r\n", 2);
     if (const int err = writeFileAtomically(path, data))
         throw Error(fileErrorText(err, path));
+    return data;
 }

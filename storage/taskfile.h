@@ -61,6 +61,7 @@ int countTaskItems(const TaskFileBytes &file);
 // the file's byte-order mark, if it has one, so that saving the text keeps it. A first line of
 // the mark's bytes alone is that mark, without a line break of its own.
 void loadTaskText(const QByteArray &path, QByteArray &text);
+void loadTaskText(const TaskFileBytes &file, QByteArray &text);
 
-// Replaces the file with text followed by CR LF.
-void saveTaskText(const QByteArray &path, const QByteArray &text);
+// Replaces the file with text followed by CR LF; answers the bytes the file holds now.
+QByteArray saveTaskText(const QByteArray &path, const QByteArray &text);

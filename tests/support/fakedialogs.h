@@ -42,6 +42,8 @@ public:
         return saveAnswer;
     }
 
+    void closeAll() override { ++closedAll; }
+
     QStringList errors() const
     {
         QStringList texts;
@@ -56,4 +58,5 @@ public:
     bool confirmAnswer = true;
     std::optional<QString> saveAnswer;
     std::function<void()> during; // runs while a message or error box is up
+    int closedAll = 0; // how often the boxes that are up were closed
 };

@@ -13,6 +13,7 @@ void FormRig::create(const QByteArrayList &arguments)
     services.openLink = [this](const QByteArray &link) { links.append(link); };
     services.runTimer = &timer1;
     services.autoRunTimer = &timer2;
+    services.recoveryTimer = &recoveryTimer;
     services.registerFileType = [this] { registerFileType(); };
     services.windowsGetFrames = &ProgramWindow::platformFramesWindows;
     services.recovery = &recovery;

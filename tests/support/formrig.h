@@ -23,6 +23,7 @@ struct FormRig
     VirtualClock clock;
     FakeTimer timer1 { clock }; // the run's
     FakeTimer timer2 { clock }; // the editor's automatic start
+    FakeTimer recoveryTimer { clock }; // the editor's wait to copy its unsaved text
     RecordingLauncher launcher { &clock };
     FakeDialogs dialogs;
     QList<QByteArray> links;

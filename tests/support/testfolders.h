@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/recoverycopies.h"
 #include "storage/taskfolder.h"
 #include "support/files.h"
 
@@ -13,9 +14,11 @@ inline const TaskFolder &testTaskFolder()
     return folder;
 }
 
-// Empties the test's task folder of everything in it and answers its path, with a trailing '/'.
+// Empties the test's task folder of everything in it, and the copies of unsaved text with it,
+// and answers its path, with a trailing '/'.
 inline QString cleanTaskFolder()
 {
     emptyFolder(testTaskFolder().path());
+    emptyFolder(recoveryFolder());
     return QFile::decodeName(testTaskFolder().path());
 }
