@@ -472,7 +472,7 @@ private slots:
     void sharedStateFolderIsNotTrusted()
     {
         QFETCH(bool, fallback);
-        TEMPOLY_NEED(::geteuid() == 0 && !m_otherUser.isEmpty(), "needs root to add a second user");
+        TEMPOLY_NEED_ROOT(!m_otherUser.isEmpty(), "needs root to add a second user");
         const QByteArray state = m_shared + "state" + QByteArray::number(fallback) + '/';
         const QByteArray theirs = state + "tempoly/";
         const QByteArray own = scratchFolder() + "own-state/tempoly/";
@@ -599,8 +599,7 @@ private slots:
     {
         QFETCH(QString, entry);
         if (entry == QLatin1StringView("theirs"))
-            TEMPOLY_NEED(
-                ::geteuid() == 0 && !m_otherUser.isEmpty(), "needs root to add a second user");
+            TEMPOLY_NEED_ROOT(!m_otherUser.isEmpty(), "needs root to add a second user");
         const QByteArray task = taskPath("a");
         writeBytes(m_folder + "a.lst", "1\r\na\r\n");
         const QByteArray victim = scratchFolder() + "victim.txt";
@@ -750,7 +749,7 @@ private slots:
     // come back as the latest text; it is said once.
     void fullDiskTakesTheOlderCopyAlong()
     {
-        TEMPOLY_NEED(::geteuid() == 0, "needs root to mount a small tmpfs");
+        TEMPOLY_NEED_ROOT(true, "needs root to mount a small tmpfs");
         const QByteArray disk = scratchFolder() + "small-disk";
         QCOMPARE(FileSystem::createFolders(disk), 0);
         QCOMPARE(::mount("tmpfs", disk.constData(), "tmpfs", 0, "size=64k,mode=0700"), 0);

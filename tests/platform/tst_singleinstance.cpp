@@ -351,8 +351,7 @@ private slots:
             m_user = std::make_unique<MachineUser>();
             m_otherUser = std::make_unique<MachineUser>();
         }
-        TEMPOLY_NEED(::geteuid() == 0 && m_user->made() && m_otherUser->made(),
-            "needs root to add a second user");
+        TEMPOLY_NEED_ROOT(m_user->made() && m_otherUser->made(), "needs root to add a second user");
         const MachineUser &user = *m_user;
         const MachineUser &other = *m_otherUser;
 

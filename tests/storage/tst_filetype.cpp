@@ -371,8 +371,7 @@ void TestFileType::earlierStartEntry()
 
 void TestFileType::staleMimeCacheIsRebuilt()
 {
-    if (!m_haveUpdateTool)
-        QSKIP("update-mime-database is not installed");
+    TEMPOLY_NEED(m_haveUpdateTool, "needs update-mime-database (shared-mime-info)");
     QVERIFY(registerAndWait());
     const Stamp package = stampOf(packagePath());
     // A start without the tool, or one that was killed, leaves the package without a cache.

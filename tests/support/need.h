@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTest>
+#include <unistd.h>
 
 // What a check needs from the machine: a tool, a display, a right. The README's test command
 // installs all of it and runs the tests with TEMPOLY_TEST_STRICT set, so there a need that is
@@ -35,3 +36,13 @@ inline bool haveCheckTool(const QString &tool)
         qInfo("%s", qPrintable(why));
     return false;
 }
+
+// What only root may do (add a user, mount a file system). Anyone else skips it, saying so, also
+// under the README's test command, which runs as whoever starts it; as root it is a need like
+// the others, and one that root cannot meet fails there.
+#define TEMPOLY_NEED_ROOT(condition, why)                                                          \
+    do {                                                                                           \
+        if (::geteuid() != 0)                                                                      \
+            QSKIP(why " (only root may)");                                                         \
+        TEMPOLY_NEED(condition, why);                                                              \
+    } while (false)
