@@ -401,12 +401,11 @@ QSize EditorWindow::growForTexts()
     for (QLabel *label : { m_creditLabel, m_homePageLink, m_mailLink })
         label->move(label->pos() + QPoint(0, lower));
     for (QWidget *widget : m_sidePanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (widget == m_aboutBox)
-            continue;
-        widget->move(widget->pos() + QPoint(0, lower));
-        if (qobject_cast<QCheckBox *>(widget))
-            widget->resize(widget->width() + wider, widget->height());
+        if (widget != m_aboutBox)
+            widget->move(widget->pos() + QPoint(0, lower));
     }
+    for (QCheckBox *box : { m_minimizeOnRunBox, m_showRunWindowBox, m_exitAfterRunBox })
+        box->resize(box->width() + wider, box->height());
     m_runButton->resize(m_runButton->width() + wider / 2, m_runButton->height());
     m_exitButton->setGeometry(m_exitButton->geometry().adjusted(wider / 2, 0, wider, 0));
     return { wider, lower };

@@ -152,7 +152,7 @@
     </message>
     <message>
         <source>执行关联文件显示中断窗口</source>
-        <translation>Show the interrupt window for task files</translation>
+        <translation>Interrupt window for task files</translation>
     </message>
     <message>
         <source>执行完毕后自动退出本程序</source>
@@ -184,7 +184,7 @@
     </message>
     <message>
         <source>执行关联的*.lst文件时,是否显示出中断窗口(关闭中断窗口即可中断任务)</source>
-        <translation>Whether a *.lst file opened from outside shows the interrupt window (close it to stop the task)</translation>
+        <translation>Show the interrupt window for an opened *.lst file (close it to stop)</translation>
     </message>
     <message>
         <source>注意事项</source>
@@ -250,7 +250,7 @@
     <name>RunWindow</name>
     <message>
         <source> 正在运行任务...</source>
-        <translation> Running task...</translation>
+        <translation> Running…</translation>
     </message>
     <message>
         <source>文件&quot;%1&quot;不存在!</source>
