@@ -238,9 +238,10 @@ void EditorWindow::createControls()
                 ->subElementRect(QStyle::SE_CheckBoxContents, &option, m_autoRunBox)
                 .translated(12, 183);
         };
-        const int shift = std::max(0,
-            qCeil(metrics.horizontalAdvance(m_autoRunBox->text())
-                - metrics.horizontalAdvance(QStringLiteral("启动后"))));
+        // The design's box covers the blank after its last character; other words keep a gap.
+        const int longer = qCeil(metrics.horizontalAdvance(m_autoRunBox->text())
+            - metrics.horizontalAdvance(QStringLiteral("启动后")));
+        const int shift = longer > 0 ? longer + 3 : 0;
         const qreal after = textArea(173).x()
             + metrics.horizontalAdvance(QStringLiteral("启动后        ")) + shift;
         int width = 173 + shift;

@@ -77,9 +77,10 @@ private slots:
         rig.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
         QCOMPARE(control<QPushButton>(*rig.form, "Button2")->text(), QStringLiteral("Exit"));
-        QCOMPARE(control<QCheckBox>(*rig.form, "CheckBox3")->text(),
-            QStringLiteral("Auto-run after"));
-        QCOMPARE(control<QLabel>(*rig.form, "AutoRunDelayLabel")->text(), QStringLiteral("seconds"));
+        QCOMPARE(
+            control<QCheckBox>(*rig.form, "CheckBox3")->text(), QStringLiteral("Auto-run after"));
+        QCOMPARE(
+            control<QLabel>(*rig.form, "AutoRunDelayLabel")->text(), QStringLiteral("seconds"));
         QStringList faults;
         for (QWidget *widget : texts(*rig.form)) {
             const QString fault = cutOff(widget);
@@ -117,8 +118,8 @@ private slots:
         QLabel *status = control<QLabel>(*rig.form, "StatusPanel");
         for (QWidget *widget : rig.form->findChildren<QWidget *>()) {
             if (!widget->statusTip().isEmpty())
-                QVERIFY2(status->fontMetrics().horizontalAdvance(widget->statusTip())
-                        <= status->width(),
+                QVERIFY2(
+                    status->fontMetrics().horizontalAdvance(widget->statusTip()) <= status->width(),
                     qPrintable(widget->statusTip()));
         }
     }
@@ -143,8 +144,8 @@ private slots:
         const QRect frame = rig.form->frameGeometry();
         QCOMPARE(frame.topLeft(), QPoint(207, 140));
         QVERIFY(frame.width() >= designed.width() && frame.height() > designed.height());
-        QCOMPARE(control<QWidget>(*rig.form, "Panel1")->width(),
-            204 + frame.width() - designed.width());
+        QCOMPARE(
+            control<QWidget>(*rig.form, "Panel1")->width(), 204 + frame.width() - designed.width());
         // The task's text keeps its designed width.
         QCOMPARE(control<TabControl>(*rig.form, "TabControl1")->width(), textWidth);
     }
