@@ -117,7 +117,7 @@ void EditorWindow::placeInDesignedFrame()
     m_framePlaced = true;
     // On a screen too small for it (a high scale on a small screen) it moves in, and shrinks
     // only where moving is not enough: the Exit button must stay within reach.
-    setGeometry(fitIntoArea(designedFrame, screen()->availableGeometry()).marginsRemoved(frame));
+    setGeometry(fitIntoArea(m_frame, screen()->availableGeometry()).marginsRemoved(frame));
 }
 
 void EditorWindow::closeEvent(QCloseEvent *event)

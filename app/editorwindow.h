@@ -75,9 +75,14 @@ private:
     static QString mailAddress() { return QStringLiteral("dev@example.org"); }
     // The window's designed outer size and place, at 96 dots per inch.
     static constexpr QRect designedFrame { 207, 140, 519, 363 };
+    // The designed frame, grown where the texts of the interface need more room than the
+    // design's Chinese.
+    QRect m_frame = designedFrame;
 
     void createControls();
     void createMenu();
+    QSize growForTexts();
+    void updateAutoRunName();
     void placeInDesignedFrame();
     void startEditor();
     void saveSettings();
@@ -165,6 +170,7 @@ private:
     QCheckBox *m_exitAfterRunBox = nullptr;
     QCheckBox *m_minimizeOnRunBox = nullptr;
     QCheckBox *m_autoRunBox = nullptr;
+    QLabel *m_autoRunDelayLabel = nullptr;
     QCheckBox *m_showRunWindowBox = nullptr;
     QLineEdit *m_autoRunDelayEdit = nullptr;
     UpDown *m_autoRunDelayArrows = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/settingsbinding.h"
 #include "app/tabcontrol.h"
+#include "app/translations.h"
 #include "app/updown.h"
 #include "storage/settings.h"
 
@@ -16,10 +17,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +76,42 @@ void fitText(QLabel *label)
     }
     label->setFont(font);
 }
+
+// A check box whose whole row takes its clicks, the words after its box of seconds included,
+// which stand in a label of their own over it.
+class RowCheckBox : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
+// One line of plain text, drawn from a fraction of a pixel into the label, as the letters of a
+// longer caption stand whose end it shows.
+class TextLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    void setTextOffset(qreal offset) { m_offset = offset; }
+
+    QSize sizeHint() const override { return QLabel::sizeHint() + QSize(qCeil(m_offset), 0); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        // Clipped at the label's whole pixels, as a caption is at its text area's.
+        painter.setClipRect(contentsRect());
+        painter.drawText(QRectF(contentsRect()).adjusted(m_offset, 0, 0, 0),
+            int(alignment()) | Qt::TextSingleLine | Qt::TextDontClip, text());
+    }
+
+private:
+    qreal m_offset = 0;
+};
 
 void setBlue(QWidget *widget)
 {
@@ -126,19 +169,19 @@ void EditorWindow::createControls()
     m_aboutBox->setGeometry(11, 8, 185, 169);
 
     m_notesLabel = new QLabel(
-        QStringLiteral(
-            "   "
-            "定制要运行的任务列表,在第一行填入延时的时间(秒)"
-            "并在紧接的下行填入所要所要运行程序的绝对路径,可定制多个任务,支持多种文件(程序)类型,"
-            "并自动与相关程序产生关联。请注意:所要运行的程序必须与要延时的时间成对出现。"),
+        tr("   "
+           "定制要运行的任务列表,在第一行填入延时的时间(秒)"
+           "并在紧接的下行填入所要所要运行程序的绝对路径,可定制多个任务,支持多种文件(程序)类型,"
+           "并自动与相关程序产生关联。请注意:所要运行的程序必须与要延时的时间成对出现。"),
         m_aboutBox);
     m_notesLabel->setObjectName(QStringLiteral("Label4"));
     m_notesLabel->setGeometry(8, 16, 171, 97);
     m_notesLabel->setWordWrap(true);
     m_notesLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    fitText(m_notesLabel);
+    if (interfaceLanguage() == InterfaceLanguage::Chinese)
+        fitText(m_notesLabel);
 
-    m_creditLabel = new QLabel(tr("作者：") + authorName(), m_aboutBox);
+    m_creditLabel = new QLabel(tr("作者：%1").arg(authorName()), m_aboutBox);
     m_creditLabel->setObjectName(QStringLiteral("Label3"));
     m_creditLabel->move(34, 116);
     setBlue(m_creditLabel);
@@ -155,23 +198,69 @@ void EditorWindow::createControls()
     for (QLabel *label : { m_mailLink, m_homePageLink, m_creditLabel })
         label->adjustSize();
 
-    m_autoRunBox = new QCheckBox(tr("启动后        秒自动执行"), m_sidePanel);
+    // The automatic start's row is one sentence around its box of seconds: the check box's
+    // caption before the box, a label after it, so that each language places its words.
+    //: %1 stands for the box of seconds, in the sentence that the check box and a label share.
+    const QString autoRunSentence = tr("启动后%1秒自动执行");
+    const qsizetype delayAt = std::max<qsizetype>(autoRunSentence.indexOf(u"%1"), 0);
+    m_autoRunBox = new RowCheckBox(autoRunSentence.left(delayAt).trimmed(), m_sidePanel);
     m_autoRunBox->setObjectName(QStringLiteral("CheckBox3"));
-    m_autoRunBox->setGeometry(12, 183, 173, 17);
     m_autoRunBox->setToolTip(tr("本项在程序重新启动后生效"));
 
     m_autoRunDelayEdit = new QLineEdit(m_sidePanel);
     m_autoRunDelayEdit->setObjectName(QStringLiteral("Edit1"));
-    m_autoRunDelayEdit->setGeometry(66, 180, 30, 20);
     m_autoRunDelayEdit->setLayoutDirection(Qt::LeftToRight);
     m_autoRunDelayEdit->setValidator(new QIntValidator(0, 999, m_autoRunDelayEdit));
     m_autoRunDelayEdit->setAccessibleName(tr("自动执行前的秒数"));
 
     m_autoRunDelayArrows = new UpDown(m_sidePanel);
     m_autoRunDelayArrows->setObjectName(QStringLiteral("UpDown1"));
-    m_autoRunDelayArrows->setGeometry(96, 180, 17, 20);
     m_autoRunDelayArrows->setRange(0, 999);
     m_autoRunDelayArrows->setAssociate(m_autoRunDelayEdit);
+
+    // Clicks and the mouse's hints go through it to the check box below.
+    auto *afterBox = new TextLabel(autoRunSentence.mid(delayAt + 2).trimmed(), m_sidePanel);
+    m_autoRunDelayLabel = afterBox;
+    m_autoRunDelayLabel->setObjectName(QStringLiteral("AutoRunDelayLabel"));
+    m_autoRunDelayLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_autoRunDelayLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    {
+        // The design wrote the row as one caption, "启动后        秒自动执行", with eight spaces
+        // under the box: the words after the box stand where that caption put them, and end
+        // where its text ended, in the check box's own text area. Longer words before the box
+        // move the box and the words after it along; longer words after it widen the row.
+        const QFontMetricsF metrics(m_autoRunBox->font());
+        const auto textArea = [this](int width) {
+            QStyleOptionButton option;
+            option.initFrom(m_autoRunBox);
+            option.rect = QRect(0, 0, width, 17);
+            return m_autoRunBox->style()
+                ->subElementRect(QStyle::SE_CheckBoxContents, &option, m_autoRunBox)
+                .translated(12, 183);
+        };
+        // The design's box covers the blank after its last character; other words keep a gap.
+        const int longer = qCeil(metrics.horizontalAdvance(m_autoRunBox->text())
+            - metrics.horizontalAdvance(QStringLiteral("启动后")));
+        const int shift = longer > 0 ? longer + 3 : 0;
+        const qreal after = textArea(173).x()
+            + metrics.horizontalAdvance(QStringLiteral("启动后        ")) + shift;
+        int width = 173 + shift;
+        if (interfaceLanguage() != InterfaceLanguage::Chinese) {
+            const qreal end = after + metrics.horizontalAdvance(m_autoRunDelayLabel->text());
+            width += std::max(0, qCeil(end) + 1 - (textArea(width).right() + 1));
+        }
+        const QRect text = textArea(width);
+        // The caption's letters stand at fractions of a pixel, and their ink may begin a little
+        // before them: the label starts a pixel earlier and draws from the same fraction.
+        const int labelX = int(std::floor(after)) - 1;
+        afterBox->setTextOffset(after - labelX);
+        m_autoRunDelayEdit->setGeometry(66 + shift, 180, 30, 20);
+        m_autoRunDelayArrows->setGeometry(96 + shift, 180, 17, 20);
+        m_autoRunBox->setGeometry(12, 183, width, 17);
+        m_autoRunDelayLabel->setGeometry(
+            QRect(QPoint(labelX, text.top()), QPoint(text.right(), text.bottom())));
+    }
+    connect(m_autoRunDelayEdit, &QLineEdit::textChanged, this, &EditorWindow::updateAutoRunName);
 
     m_minimizeOnRunBox = new QCheckBox(tr("运行任务时进入最小化状态"), m_sidePanel);
     m_minimizeOnRunBox->setObjectName(QStringLiteral("CheckBox2"));
@@ -222,9 +311,9 @@ void EditorWindow::createControls()
         { m_showRunWindowBox,
             tr("执行关联的*.lst文件时,是否显示出中断窗口(关闭中断窗口即可中断任务)") },
         { m_notesLabel, tr("注意事项") },
-        { m_homePageLink, tr("我的主页") + homePage() },
-        { m_mailLink, tr("我的信箱") + mailAddress() },
-        { m_creditLabel, tr("作者：") + authorName() },
+        { m_homePageLink, tr("我的主页%1").arg(homePage()) },
+        { m_mailLink, tr("我的信箱%1").arg(mailAddress()) },
+        { m_creditLabel, tr("作者：%1").arg(authorName()) },
     };
     for (const auto &[widget, hint] : hints)
         widget->setStatusTip(hint);
@@ -262,6 +351,65 @@ void EditorWindow::createControls()
     m_runButton->setFocus();
     // The options' first values are their defaults, until the settings file is read.
     showSettings(*this, Settings());
+    updateAutoRunName();
+
+    const QSize growth = growForTexts();
+    m_frame = designedFrame.adjusted(0, 0, growth.width(), growth.height());
+    resize(size() + growth);
+    // The window is no smaller than its side panel, beside a task's text that still shows a
+    // few lines and columns.
+    m_tasks->setMinimumSize(160, 120);
+    m_sidePanel->setMinimumHeight(m_exitButton->geometry().bottom() + 5);
+}
+
+void EditorWindow::updateAutoRunName()
+{
+    // The check box's name for a screen reader is the row's whole sentence.
+    m_autoRunBox->setAccessibleName(tr("启动后%1秒自动执行").arg(m_autoRunDelayEdit->text()));
+}
+
+QSize EditorWindow::growForTexts()
+{
+    // The design's Chinese keeps the design. A translation's texts may need more room at the
+    // size of the rest: the side panel widens for the widest, and the notes' box grows down for
+    // its text, moving what is below it down. The frame grows by as much.
+    if (interfaceLanguage() == InterfaceLanguage::Chinese)
+        return { 0, 0 };
+    int wider = 0;
+    for (QCheckBox *box : { m_minimizeOnRunBox, m_showRunWindowBox, m_exitAfterRunBox })
+        wider = std::max(wider, box->sizeHint().width() - box->width());
+    wider = std::max(wider, m_autoRunBox->geometry().right() + 1 - 196);
+    // Run becomes Stop during a run: the button has room for both.
+    for (const QString &caption : { runningCaption(), tr("退出"), idleCaption() }) {
+        QPushButton &button = caption == tr("退出") ? *m_exitButton : *m_runButton;
+        const QString shown = button.text();
+        button.setText(caption);
+        wider = std::max(wider, 2 * (button.sizeHint().width() - button.width()));
+        button.setText(shown);
+    }
+    for (QLabel *label : { m_creditLabel, m_homePageLink, m_mailLink })
+        wider = std::max(wider, label->geometry().right() + 1 - (m_aboutBox->width() - 4));
+    wider = std::max(wider, m_aboutBox->minimumSizeHint().width() - m_aboutBox->width());
+    wider += wider % 2;
+    const int lower = std::max(
+        0, m_notesLabel->heightForWidth(m_notesLabel->width() + wider) - m_notesLabel->height());
+    if (wider == 0 && lower == 0)
+        return { 0, 0 };
+
+    m_sidePanel->setFixedWidth(m_sidePanel->width() + wider);
+    m_aboutBox->resize(m_aboutBox->size() + QSize(wider, lower));
+    m_notesLabel->resize(m_notesLabel->size() + QSize(wider, lower));
+    for (QLabel *label : { m_creditLabel, m_homePageLink, m_mailLink })
+        label->move(label->pos() + QPoint(0, lower));
+    for (QWidget *widget : m_sidePanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (widget != m_aboutBox)
+            widget->move(widget->pos() + QPoint(0, lower));
+    }
+    for (QCheckBox *box : { m_minimizeOnRunBox, m_showRunWindowBox, m_exitAfterRunBox })
+        box->resize(box->width() + wider, box->height());
+    m_runButton->resize(m_runButton->width() + wider / 2, m_runButton->height());
+    m_exitButton->setGeometry(m_exitButton->geometry().adjusted(wider / 2, 0, wider, 0));
+    return { wider, lower };
 }
 
 void EditorWindow::createMenu()

@@ -108,8 +108,12 @@ private slots:
                                 << "我的信箱dev@example.org";
         QTest::newRow("CheckBox3")
             << "CheckBox3"
-            << "启动后        秒自动执行" << QRect(12, 183, 173, 17) << "本项在程序重新启动后生效"
+            << "启动后" << QRect(12, 183, 173, 17) << "本项在程序重新启动后生效"
             << "启动后自动运行上一次运行的任务";
+        // The words after the box: the mouse goes through them to the check box.
+        QTest::newRow("AutoRunDelayLabel") << "AutoRunDelayLabel"
+                                           << "秒自动执行" << QRect() << ""
+                                           << "启动后自动运行上一次运行的任务";
         QTest::newRow("Edit1") << "Edit1"
                                << "5" << QRect(66, 180, 30, 20) << ""
                                << "";
@@ -166,7 +170,8 @@ private slots:
         QPoint point = target->rect().center();
         if (name == QLatin1StringView("TabControl1"))
             point = control<TabControl>(*form(), "TabControl1")->tabRect(0).center();
-        else if (name == QLatin1StringView("CheckBox3") || name == QLatin1StringView("GroupBox1"))
+        else if (name == QLatin1StringView("CheckBox3") || name == QLatin1StringView("GroupBox1")
+            || name == QLatin1StringView("AutoRunDelayLabel"))
             point = QPoint(4, 8);
         QTest::mouseMove(target, point);
         if (hint.isEmpty()) {
@@ -177,6 +182,55 @@ private slots:
                 control<QWidget>(*form(), "Panel2")->rect().center());
             QCOMPARE(control<QLabel>(*form(), "StatusPanel")->text(), hint);
         }
+    }
+
+    // The row of the automatic start is drawn as the design's one caption, "启动后 秒自动执行" with
+    // its eight spaces under the box of seconds, pixel for pixel; a click on its words after the
+    // box toggles it as a click on its words before; a screen reader reads the row.
+    void autoRunRow()
+    {
+        auto *box = control<QCheckBox>(*form(), "CheckBox3");
+        box->setChecked(false);
+        QWidget designed;
+        designed.setFont(form()->font());
+        designed.setPalette(box->parentWidget()->palette());
+        designed.resize(box->parentWidget()->size());
+        QCheckBox caption(QStringLiteral("启动后        秒自动执行"), &designed);
+        caption.setGeometry(box->geometry());
+        const QRect row = box->geometry();
+        const QImage want = designed.grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage got
+            = box->parentWidget()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(got.size(), want.size());
+        // Under the box and its arrows the design showed the box: only the rest is compared.
+        const QRect under = control<QWidget>(*form(), "Edit1")
+                                ->geometry()
+                                .united(control<QWidget>(*form(), "UpDown1")->geometry())
+                                .translated(-row.topLeft());
+        int compared = 0;
+        for (int y = 0; y < want.height(); ++y) {
+            for (int x = 0; x < want.width(); ++x) {
+                if (under.contains(x, y))
+                    continue;
+                ++compared;
+                QVERIFY2(got.pixel(x, y) == want.pixel(x, y),
+                    qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(compared > 100);
+
+        auto *after = control<QLabel>(*form(), "AutoRunDelayLabel");
+        QTest::mouseClick(form()->windowHandle(), Qt::LeftButton, {},
+            after->mapTo(form(), after->rect().center()));
+        QVERIFY(box->isChecked());
+        QTest::mouseClick(form()->windowHandle(), Qt::LeftButton, {},
+            box->mapTo(form(), QPoint(box->width() / 8, box->height() / 2)));
+        QVERIFY(!box->isChecked());
+        control<QPushButton>(*form(), "Button1")->setFocus();
+        QCOMPARE(box->accessibleName(), QStringLiteral("启动后5秒自动执行"));
+        control<QLineEdit>(*form(), "Edit1")->setText(QStringLiteral("12"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("启动后12秒自动执行"));
+        control<QLineEdit>(*form(), "Edit1")->setText(QStringLiteral("5"));
     }
 
     void tooltipColour()
