@@ -238,6 +238,10 @@
         <source>写信给我(&amp;M)</source>
         <translation>Send &amp;mail</translation>
     </message>
+    <message>
+        <source>已恢复未保存的修改；任务文件在那之后已被更改</source>
+        <translation>Unsaved changes restored; the task file has changed since</translation>
+    </message>
 </context>
 <context>
     <name>ProgramWindow</name>
