@@ -55,7 +55,9 @@ EditorWindow::EditorWindow(const WindowServices &services)
     , m_run(std::make_unique<TaskRun>(*services.runTimer, *services.launcher))
 {
     setUp(*this);
-    setProgramIcon(*this);
+    // Every size: its taskbar button, the window switcher and the desktop's overviews show it at
+    // any of them, up to 256 pixels on a screen of twice the size.
+    setProgramIcon(*this, allIconSizes);
     createControls();
     createMenu();
     m_recoveryDelay = new QTimer(this);

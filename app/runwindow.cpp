@@ -73,7 +73,10 @@ bool RunWindow::startRun()
     // A window that is not shown needs no icon. A first item that is due at once (10 ms for a
     // delay of 0) goes before it: the icon is some milliseconds' work.
     if (m_visible) {
-        const auto setIcon = [this] { setProgramIcon(*this); };
+        // Only the sizes of its caption, at one to three times the size: a tool window has no
+        // taskbar button. The large ones would stay decoded for as long as the run waits, half a
+        // MiB or more of the program's peak memory.
+        const auto setIcon = [this] { setProgramIcon(*this, { 16, 32, 48 }); };
         if (m_run->nextItemDueMs() - m_services.runTimer->nowMs() < 100)
             connect(m_run.get(), &TaskRun::itemLaunched, this, setIcon, Qt::SingleShotConnection);
         else

@@ -132,14 +132,20 @@ private slots:
     {
         QTest::addColumn<bool>("taskFile");
         QTest::addColumn<QString>("name");
-        QTest::newRow("editor") << false << QStringLiteral("^Tempoly v1\\.22$");
-        QTest::newRow("interrupt window of a task file") << true << QStringLiteral("正在运行任务");
+        QTest::addColumn<QList<int>>("sizes");
+        // The editor's taskbar button and the window switcher show it at any size; the run
+        // window, a tool window that neither shows, has the sizes of its caption.
+        QTest::newRow("editor") << false << QStringLiteral("^Tempoly v1\\.22$")
+                                << QList<int>({ 16, 32, 48, 64, 128, 256 });
+        QTest::newRow("interrupt window of a task file")
+            << true << QStringLiteral("正在运行任务") << QList<int>({ 16, 32, 48 });
     }
 
     void windowsCarryTheProgramsIcon()
     {
         QFETCH(bool, taskFile);
         QFETCH(QString, name);
+        QFETCH(QList<int>, sizes);
         // A run that lasts as long as the test looks at its window.
         QStringList arguments;
         if (taskFile)
@@ -153,19 +159,19 @@ private slots:
         // The run window's icon comes while its first item waits.
         QList<QImage> images;
         QTRY_VERIFY_WITH_TIMEOUT(!(images = icons(window)).isEmpty(), 10'000);
-        QList<int> sizes;
+        QList<int> shown;
         for (const QImage &image : images) {
             QVERIFY(!image.isNull());
             QCOMPARE(image.width(), image.height());
-            sizes.append(image.width());
+            shown.append(image.width());
             const QString drawn = qEnvironmentVariable("TEMPOLY_SOURCE_DIR")
                 + QStringLiteral("/data/icons/tempoly-%1.png").arg(image.width());
             const QImage expected(drawn);
             QVERIFY2(!expected.isNull(), qPrintable(drawn));
             QVERIFY2(looksTheSame(image, expected), qPrintable(drawn));
         }
-        std::sort(sizes.begin(), sizes.end());
-        QCOMPARE(sizes, QList<int>({ 16, 32, 48, 64, 128, 256 }));
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, sizes);
 
         // The window is matched to the menu entry tempoly.desktop: by WM_CLASS, whose instance's
         // name is the entry's id and whose class is the application's name, and by the entry's
