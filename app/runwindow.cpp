@@ -55,7 +55,10 @@ void RunWindow::setUpWindow()
     setPalette(black);
     setAutoFillBackground(true);
     // An X window of no height is never mapped: one pixel below the caption bar instead. The
-    // frame, caption bar included, goes into the corner, and it is not resizable.
+    // frame, caption bar included, goes into the corner, and it is not resizable. KWin shows no
+    // less than its frame's borders together, whatever the size hints say: under Breeze the
+    // client is as high as the title bar above it (222 x 41 below a caption of 41 pixels, and
+    // 222 x 29 below one of 29, whether the window is a utility window or a normal one).
     setFixedSize(222, 1);
     move(0, 0);
     m_visible = readShowRunWindow(*m_services.taskFolder);

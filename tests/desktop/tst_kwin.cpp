@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 // The built program in a KDE Plasma session on X11: KWin as the window manager and the desktop
 // that Qt's platform theme takes for KDE. Both of its windows carry the program's own icon,
@@ -180,6 +181,29 @@ private slots:
         if (!entry.isEmpty())
             QCOMPARE(entry, QByteArray("tempoly"));
         QCOMPARE(windowClass(window), QByteArrayList({ "tempoly", "Tempoly" }));
+        QCOMPARE(m_log.names(), QStringList());
+    }
+
+    void interruptWindowIsAsLowAsKWinAllows()
+    {
+        QProcess &process = m_rig.start({ m_rig.task(QStringLiteral("long.lst"),
+            "600\r\n" + m_log.stub(QStringLiteral("late")).toUtf8() + "\r\n") });
+        quint32 window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = m_rig.managedWindow(process, QStringLiteral("正在运行任务"))) != 0, 20'000);
+        std::optional<QMargins> borders;
+        QTRY_VERIFY((borders = m_x11.frameExtents(window)).has_value());
+
+        // The program asks for 222 x 1. KWin makes a decorated window's client at least as wide
+        // and as high as the frame's borders together (Breeze: no side borders, the title bar
+        // above, 41 pixels high in this session): the caption bar over a black band of its own
+        // height is the least it shows, and this the least the program can have of it.
+        const QSize least(std::max(222, borders->left() + borders->right()),
+            std::max(1, borders->top() + borders->bottom()));
+        QTRY_COMPARE(m_x11.geometry(window).size(), least);
+        // The frame, caption bar included, in the top-left corner, above other windows.
+        QCOMPARE(m_x11.geometry(window).topLeft(), QPoint(borders->left(), borders->top()));
+        QVERIFY(m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
         QCOMPARE(m_log.names(), QStringList());
     }
 };
