@@ -57,7 +57,9 @@ EditorWindow::EditorWindow(const WindowServices &services)
     , m_recoveryTimer(*services.recoveryTimer)
 {
     setUp(*this);
-    setProgramIcon(*this);
+    // Every size: its taskbar button, the window switcher and the desktop's overviews show it at
+    // any of them, up to 256 pixels on a screen of twice the size.
+    setProgramIcon(*this, allIconSizes);
     createControls();
     createMenu();
     m_recoveryTimer.setEnabled(false);

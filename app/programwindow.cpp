@@ -23,12 +23,12 @@ void setUp(QMainWindow &window)
                               .arg(QStringLiteral(TEMPOLY_VERSION)));
 }
 
-void setProgramIcon(QWidget &window)
+void setProgramIcon(QWidget &window, std::initializer_list<int> sizes)
 {
-    // Every size drawn, so that a title bar or a task bar shows a small one as drawn, not the
-    // large one shrunk.
+    // Each size as drawn, so that a title bar or a task bar shows a small one as drawn, not the
+    // large one shrunk. The window keeps every image decoded for as long as it lives.
     QIcon icon;
-    for (const int size : { 16, 32, 48, 64, 128, 256 })
+    for (const int size : sizes)
         icon.addFile(QStringLiteral(":/icons/tempoly-%1.png").arg(size));
     window.setWindowIcon(icon);
 }

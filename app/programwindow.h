@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class Dialogs;
 class QMainWindow;
@@ -17,9 +18,12 @@ QString programTitle();
 // Names the window as the design does ("Form1") and gives it the designed caption.
 void setUp(QMainWindow &window);
 
-// Gives the window the program's icon: six images to decode and hand to the window system, some
-// milliseconds' work.
-void setProgramIcon(QWidget &window);
+// Every size the program's icon is drawn in (data/icons).
+inline constexpr std::initializer_list<int> allIconSizes = { 16, 32, 48, 64, 128, 256 };
+
+// Gives the window the program's icon in those of its drawn sizes: images to decode, hand to the
+// window system and keep, some milliseconds' work and 4 bytes a pixel.
+void setProgramIcon(QWidget &window, std::initializer_list<int> sizes);
 
 // The pale blue of the program's hints, for every tooltip of the program.
 void setToolTipColours();

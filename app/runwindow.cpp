@@ -55,7 +55,10 @@ void RunWindow::setUpWindow()
     setPalette(black);
     setAutoFillBackground(true);
     // An X window of no height is never mapped: one pixel below the caption bar instead. The
-    // frame, caption bar included, goes into the corner, and it is not resizable.
+    // frame, caption bar included, goes into the corner, and it is not resizable. KWin shows no
+    // less than its frame's borders together, whatever the size hints say: under Breeze the
+    // client is as high as the title bar above it (222 x 41 below a caption of 41 pixels, and
+    // 222 x 29 below one of 29, whether the window is a utility window or a normal one).
     setFixedSize(222, 1);
     move(0, 0);
     m_visible = readShowRunWindow(*m_services.taskFolder);
@@ -73,7 +76,10 @@ bool RunWindow::startRun()
     // A window that is not shown needs no icon. A first item that is due at once (10 ms for a
     // delay of 0) goes before it: the icon is some milliseconds' work.
     if (m_visible) {
-        const auto setIcon = [this] { setProgramIcon(*this); };
+        // Only the sizes of its caption, at one to three times the size: a tool window has no
+        // taskbar button. The large ones would stay decoded for as long as the run waits, half a
+        // MiB or more of the program's peak memory.
+        const auto setIcon = [this] { setProgramIcon(*this, { 16, 32, 48 }); };
         if (m_run->nextItemDueMs() - m_services.runTimer->nowMs() < 100)
             connect(m_run.get(), &TaskRun::itemLaunched, this, setIcon, Qt::SingleShotConnection);
         else

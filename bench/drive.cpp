@@ -463,9 +463,9 @@ void idle(const Options &options)
         "", "none periodic");
     auto mib = [](long long kb) { return fixed(double(kb) / 1024, 1) + " MiB"; };
     row("Peak RSS (VmHWM), command-line run", mib(ours1.hwmKb), mib(theirs1.hwmKb) + " (bare Qt)",
-        ratioText(double(ours1.hwmKb), double(theirs1.hwmKb)), "≤ 1.15×");
+        fixed(double(ours1.hwmKb) / double(theirs1.hwmKb), 3) + "×", "≤ 1.08×");
     row("Idle RSS (VmRSS), command-line run", mib(ours1.rssKb), mib(theirs1.rssKb) + " (bare Qt)",
-        ratioText(double(ours1.rssKb), double(theirs1.rssKb)), "≤ 1.15×");
+        fixed(double(ours1.rssKb) / double(theirs1.rssKb), 3) + "×", "≤ 1.08×");
     row("Anonymous RSS (RssAnon), command-line run", mib(ours1.anonKb),
         mib(theirs1.anonKb) + " (bare Qt)", ratioText(double(ours1.anonKb), double(theirs1.anonKb)),
         "figure");

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <chrono>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // One running instance per key and user: the editor of a task folder. The instance listens on
 // a local socket named after the key's bytes; a later start connects to it, which asks it to
@@ -12,6 +12,8 @@ class QLocalServer;
 // user's, mode 0700, not a symbolic link), the first of these that is: XDG_RUNTIME_DIR, then
 // $XDG_CACHE_HOME/tempoly/runtime (~/.cache/tempoly/runtime), then /tmp/runtime-<user> where the
 // socket's path would not fit in that one.
+// The socket is a plain one of our own, not Qt's QLocalServer: Qt Network and the Kerberos and
+// proxy libraries that it loads cost every start 1 MiB of memory, a task file's run too.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,7 @@ private:
     QByteArray m_socketPath;
     QString m_name;
     QByteArray m_lockPath;
-    QLocalServer *m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier *m_listening = nullptr;
     std::chrono::milliseconds m_lockTimeout;
 };

@@ -7,14 +7,16 @@
 #include <QByteArrayList>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -133,6 +135,17 @@ mode_t entryType(const QByteArray &path)
     return ::lstat(path.constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
+// The socket's address; false where the path does not fit in it.
+bool socketAddress(const QByteArray &path, sockaddr_un &address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QByteArray &key, QObject *parent)
@@ -153,7 +166,14 @@ SingleInstance::SingleInstance(const QByteArray &key, QObject *parent)
     m_lockPath = folder + '/' + base + ".lock";
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_listener < 0)
+        return;
+    delete m_listening;
+    ::close(m_listener);
+    ::unlink(m_socketPath.constData());
+}
 
 void SingleInstance::fail(const QByteArray &reason) const
 {
@@ -197,17 +217,23 @@ bool SingleInstance::claim()
 bool SingleInstance::askRunningInstance() const
 {
     // Only a socket of its own counts: a connection would follow a symbolic link.
-    if (entryType(m_socketPath) != S_IFSOCK)
+    sockaddr_un address;
+    if (entryType(m_socketPath) != S_IFSOCK || !socketAddress(m_socketPath, address))
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    // A socket whose instance was killed refuses the connection at once.
-    if (!socket.waitForConnected(answerTimeoutMs))
+    const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection < 0)
+        return false;
+    const auto closeConnection = qScopeGuard([connection] { ::close(connection); });
+    // A socket whose instance was killed refuses the connection at once; one whose instance
+    // takes no connections any more keeps it waiting, for as long as the send timeout allows.
+    const timeval timeout { answerTimeoutMs / 1000, (answerTimeoutMs % 1000) * 1000 };
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (::connect(connection, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
         return false;
     // The request waits in the connection until the instance's event loop takes it: this start
-    // need not wait for that.
-    socket.write("activate\n");
-    socket.waitForBytesWritten(answerTimeoutMs);
+    // need not wait for that. An instance that has taken the connection already has been asked.
+    static const char request[] = "activate\n";
+    ::send(connection, request, sizeof request - 1, MSG_NOSIGNAL);
     return true;
 }
 
@@ -217,20 +243,27 @@ void SingleInstance::listen()
     // answered on it.
     if (::unlink(m_socketPath.constData()) != 0 && errno != ENOENT)
         fail(m_socketPath + ": " + systemError(errno));
-    // The folder is this user's alone, so the socket needs no access options of its own.
-    m_server = new QLocalServer(this);
-    if (!m_server->listen(m_name)) {
-        const QByteArray reason = m_server->errorString().toLocal8Bit();
-        delete m_server;
-        m_server = nullptr;
-        fail(m_socketPath + ": " + reason);
+    sockaddr_un address;
+    if (!socketAddress(m_socketPath, address))
+        fail(m_socketPath + ": " + systemError(ENAMETOOLONG));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener < 0)
+        fail(m_socketPath + ": " + systemError(errno));
+    // The folder is this user's alone, so the socket needs no access rights of its own.
+    if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listener, SOMAXCONN) != 0) {
+        const int error = errno;
+        ::close(listener);
+        fail(m_socketPath + ": " + systemError(error));
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            socket->readAll();
+    m_listener = listener;
+    m_listening = new QSocketNotifier(listener, QSocketNotifier::Read, this);
+    connect(m_listening, &QSocketNotifier::activated, this, [this] {
+        // A connection is the request: what it says is not read.
+        int connection;
+        while ((connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0) {
+            ::close(connection);
             emit activationRequested();
-            socket->disconnectFromServer();
         }
     });
 }

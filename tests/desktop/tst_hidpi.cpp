@@ -30,16 +30,8 @@ class TestHiDpi : public QObject
     // The window's outer place and size in device pixels, frame included.
     QRect frame(quint32 window) const
     {
-        const QRect client = m_x11.geometry(window);
-        const QByteArray extents = m_x11.tool(QStringLiteral("xprop"),
-            { QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"),
-                QStringLiteral("_NET_FRAME_EXTENTS") });
-        // "_NET_FRAME_EXTENTS = 1, 1, 20, 5": left, right, top, bottom
-        const QList<QByteArray> sides = extents.mid(extents.indexOf('=') + 1).split(',');
-        if (sides.size() != 4)
-            return QRect();
-        return client.marginsAdded(QMargins(sides[0].trimmed().toInt(), sides[2].trimmed().toInt(),
-            sides[1].trimmed().toInt(), sides[3].trimmed().toInt()));
+        const std::optional<QMargins> extents = m_x11.frameExtents(window);
+        return extents ? m_x11.geometry(window).marginsAdded(*extents) : QRect();
     }
 
     // Within two device pixels on every side: the window manager's frame does not scale, and Qt

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 // The built program in a KDE Plasma session on X11: KWin as the window manager and the desktop
 // that Qt's platform theme takes for KDE. Both of its windows carry the program's own icon,
@@ -132,14 +133,20 @@ private slots:
     {
         QTest::addColumn<bool>("taskFile");
         QTest::addColumn<QString>("name");
-        QTest::newRow("editor") << false << QStringLiteral("^Tempoly v1\\.22$");
-        QTest::newRow("interrupt window of a task file") << true << QStringLiteral("正在运行任务");
+        QTest::addColumn<QList<int>>("sizes");
+        // The editor's taskbar button and the window switcher show it at any size; the run
+        // window, a tool window that neither shows, has the sizes of its caption.
+        QTest::newRow("editor") << false << QStringLiteral("^Tempoly v1\\.22$")
+                                << QList<int>({ 16, 32, 48, 64, 128, 256 });
+        QTest::newRow("interrupt window of a task file")
+            << true << QStringLiteral("正在运行任务") << QList<int>({ 16, 32, 48 });
     }
 
     void windowsCarryTheProgramsIcon()
     {
         QFETCH(bool, taskFile);
         QFETCH(QString, name);
+        QFETCH(QList<int>, sizes);
         // A run that lasts as long as the test looks at its window.
         QStringList arguments;
         if (taskFile)
@@ -153,19 +160,19 @@ private slots:
         // The run window's icon comes while its first item waits.
         QList<QImage> images;
         QTRY_VERIFY_WITH_TIMEOUT(!(images = icons(window)).isEmpty(), 10'000);
-        QList<int> sizes;
+        QList<int> shown;
         for (const QImage &image : images) {
             QVERIFY(!image.isNull());
             QCOMPARE(image.width(), image.height());
-            sizes.append(image.width());
+            shown.append(image.width());
             const QString drawn = qEnvironmentVariable("TEMPOLY_SOURCE_DIR")
                 + QStringLiteral("/data/icons/tempoly-%1.png").arg(image.width());
             const QImage expected(drawn);
             QVERIFY2(!expected.isNull(), qPrintable(drawn));
             QVERIFY2(looksTheSame(image, expected), qPrintable(drawn));
         }
-        std::sort(sizes.begin(), sizes.end());
-        QCOMPARE(sizes, QList<int>({ 16, 32, 48, 64, 128, 256 }));
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, sizes);
 
         // The window is matched to the menu entry tempoly.desktop: by WM_CLASS, whose instance's
         // name is the entry's id and whose class is the application's name, and by the entry's
@@ -174,6 +181,29 @@ private slots:
         if (!entry.isEmpty())
             QCOMPARE(entry, QByteArray("tempoly"));
         QCOMPARE(windowClass(window), QByteArrayList({ "tempoly", "Tempoly" }));
+        QCOMPARE(m_log.names(), QStringList());
+    }
+
+    void interruptWindowIsAsLowAsKWinAllows()
+    {
+        QProcess &process = m_rig.start({ m_rig.task(QStringLiteral("long.lst"),
+            "600\r\n" + m_log.stub(QStringLiteral("late")).toUtf8() + "\r\n") });
+        quint32 window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window = m_rig.managedWindow(process, QStringLiteral("正在运行任务"))) != 0, 20'000);
+        std::optional<QMargins> borders;
+        QTRY_VERIFY((borders = m_x11.frameExtents(window)).has_value());
+
+        // The program asks for 222 x 1. KWin makes a decorated window's client at least as wide
+        // and as high as the frame's borders together (Breeze: no side borders, the title bar
+        // above, 41 pixels high in this session): the caption bar over a black band of its own
+        // height is the least it shows, and this the least the program can have of it.
+        const QSize least(std::max(222, borders->left() + borders->right()),
+            std::max(1, borders->top() + borders->bottom()));
+        QTRY_COMPARE(m_x11.geometry(window).size(), least);
+        // The frame, caption bar included, in the top-left corner, above other windows.
+        QCOMPARE(m_x11.geometry(window).topLeft(), QPoint(borders->left(), borders->top()));
+        QVERIFY(m_x11.atoms(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
         QCOMPARE(m_log.names(), QStringList());
     }
 };

@@ -162,6 +162,22 @@ QRect X11Display::geometry(quint32 window) const
         field("Height"));
 }
 
+std::optional<QMargins> X11Display::frameExtents(quint32 window) const
+{
+    const QByteArray line = tool(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"),
+            QStringLiteral("_NET_FRAME_EXTENTS") });
+    // "_NET_FRAME_EXTENTS = 1, 1, 20, 5": left, right, top, bottom
+    const qsizetype equals = line.indexOf(" = ");
+    if (equals < 0)
+        return std::nullopt;
+    const QList<QByteArray> sides = line.mid(equals + 3).split(',');
+    if (sides.size() != 4)
+        return std::nullopt;
+    return QMargins(sides[0].trimmed().toInt(), sides[2].trimmed().toInt(),
+        sides[1].trimmed().toInt(), sides[3].trimmed().toInt());
+}
+
 bool X11Display::hasWindowManager() const
 {
     // The root window keeps the property after its manager has gone; the manager's own window,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QList>
+#include <QMargins>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <list>
 #include <memory>
+#include <optional>
 
 // Real desktops for the black-box tests: an X display as xdotool, xprop and xwininfo see it, a
 // window manager on it, and GNOME's compositor run headless. Every process started here ends
@@ -41,6 +43,9 @@ public:
     QByteArrayList atoms(quint32 window, const char *property) const;
     // The window's place on the screen and its size, its frame left out.
     QRect geometry(quint32 window) const;
+    // The frame's borders around the window (_NET_FRAME_EXTENTS), or nothing while the window
+    // manager has set none.
+    std::optional<QMargins> frameExtents(quint32 window) const;
     // Whether a window manager has announced itself on the root window.
     bool hasWindowManager() const;
     // The process that owns a window (_NET_WM_PID): 0 when the window does not say, -1 when
