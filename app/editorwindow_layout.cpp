@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The editor's description: its controls with their places, captions and hints, and its menu.
 // The handlers they are connected to live in editorwindow.cpp.
 #include "app/editorwindow.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reference for start-up, waiting and memory: the least a Qt Widgets program does for the
 // same job. It shows a window, starts PROGRAM (detached, as Tempoly launches) DELAY_MS after
 // start-up and ends. "-" as PROGRAM starts nothing: the program just waits out the delay. With

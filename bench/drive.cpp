@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Starts Tempoly and the reference programs as a user's desktop would and measures them from
 // outside: the moment of each launch (the stub writes it), the process's CPU time, wake-ups and
 // memory. Prints rows of one Markdown table: figure, Tempoly, reference, ratio, goal.

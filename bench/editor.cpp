@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The editor window on large tasks: loading a task into Memo1, saving it, and a change of tabs
 // between two large tasks (which saves the one and loads the other), through the window's own
 // handlers and controls, each beside the same done to a bare QPlainTextEdit by Qt alone (read

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The task file readers and the writer on files of 1k and 100k lines, each against `wc -l`
 // (started as a shell would start it) on the same file; a task of 1k lines, far more than users
 // write, is read in under 1 ms. Prints rows of one Markdown table; Google Benchmark's own flags

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The editor's run of a 20-item task with real timers and launches, twice: as it is, and with
 // "start the next item now" given 700 ms into the 2-s wait of item 11. Each launch is the stub's
 // stamp; its error is taken against its ideal moment (scheduleErrors()). Prints rows of one

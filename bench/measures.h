@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // What the timing benches share: the stub's stamps, the 20-item schedule they run and how far

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks when needed, runs them all and prints one table: every figure beside its
 # reference from the same run, as a ratio, with its goal.
 #   bench/run.sh [build folder]     (default build/bench; -DTEMPOLY_BUILD_BENCH=ON)

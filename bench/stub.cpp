@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A launch target for the benchmarks: appends the moment it ran (CLOCK_REALTIME in nanoseconds)
 // as one line to the file named by $TEMPOLY_BENCH_STAMPS, and ends. It is started without
 // arguments, as a task's target is.

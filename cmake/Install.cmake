@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs Tempoly like a desktop program of the user's own: `cmake --install <build>` puts it
 # below ~/.local unless another prefix is given.
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What the user's own install (Install.cmake) and the install for every user
 # (InstallSystem.cmake) share: the desktop files' renderer, the icons and the update of the
 # desktop's databases.

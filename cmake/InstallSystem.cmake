@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs Tempoly for every user, as a system package does (debian/rules builds with
 # TEMPOLY_SYSTEM_INSTALL=ON and installs into DESTDIR with the prefix /usr):
 #

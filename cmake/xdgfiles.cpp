@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the installed program's desktop files for an executable at EXE: the menu entry, the
 // association entry and the MIME package that the program's start-up registration writes (so
 // that the installed files and the registration agree byte for byte), and the entry that starts

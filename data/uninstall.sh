@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Removes Tempoly from the prefix that `cmake --install` put it into, this script being
 # <prefix>/share/tempoly/uninstall (also when started through a link to it), and what its starts
 # wrote for the user: the association entry, the MIME package and icons in the data folder and

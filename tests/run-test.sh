@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one test binary in an environment of its own: a home and every XDG folder below a
 # temporary folder, a fresh current folder, a pinned locale, time zone and Qt platform, and no
 # session of the caller's (display, session bus, desktop, browser). The tests keep their tasks and

@@ -1,5 +1,8 @@
 #!/bin/bash
-# Checks that every C++ source follows .clang-format; prints the files that do not.
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Checks that every C++ source follows .clang-format, and that every source (C++, CMake, shell)
+# names its licence in its first lines; prints the files that do not.
 #   tools/format-check.sh          check
 #   tools/format-check.sh --fix    reformat them in place
 set -euo pipefail
@@ -14,9 +17,19 @@ mapfile -t bad < <(printf '%s\0' "${sources[@]}" | xargs -0 -P "$(nproc)" -n 8 s
     for file; do
         clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || echo "$file"
     done' sh | sort)
+mapfile -t unlicensed < <(git ls-files -z '*.cpp' '*.h' 'CMakeLists.txt' '*.cmake' '*.sh' .ci/run \
+    debian/rules | xargs -0 -r grep -L -m1 '^\(//\|#\) SPDX-License-Identifier: GPL-3.0-or-later$' \
+    | sort)
+status=0
 if [ ${#bad[@]} -gt 0 ]; then
     echo "Not formatted as .clang-format says (tools/format-check.sh --fix mends them):"
     printf '  %s\n' "${bad[@]}"
-    exit 1
+    status=1
 fi
-echo "All ${#sources[@]} sources are formatted."
+if [ ${#unlicensed[@]} -gt 0 ]; then
+    echo "No SPDX-License-Identifier line (GPL-3.0-or-later) with the copyright line above it:"
+    printf '  %s\n' "${unlicensed[@]}"
+    status=1
+fi
+[ "$status" -eq 0 ] || exit 1
+echo "All ${#sources[@]} sources are formatted, and every source names its licence."

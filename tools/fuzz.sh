@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the fuzz targets for as long as asked and keeps what they find.
 #   tools/fuzz.sh [SECONDS [TARGET...]]
 # SECONDS is each target's run time (default 600); TARGET is taskfile, delay or inifile (default

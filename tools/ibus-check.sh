@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A check by hand of the input method under a virtual display: types "nihao" through IBus
 # (libpinyin) at the end of a small task in the editor and saves a screenshot, in which the
 # candidate window should open right under the caret. Needs ibus, ibus-libpinyin, xvfb, openbox,

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the built program under valgrind's memcheck twice, each in a fresh program folder with a
 # home of its own: a command-line run of a task file, and an editor session that starts its last
 # task by itself and ends after it. Launches go to stubs that only note them. Reports every memory

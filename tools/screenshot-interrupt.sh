@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a screenshot of the interrupt window, the small black bar that a task file opened from
 # the file manager runs in, as a user sees it under a window manager:
 #   tools/screenshot-interrupt.sh [build folder] [output.png]

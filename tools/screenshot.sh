@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a screenshot of the editor on the example tasks, as a user sees it under a window
 # manager, at a scale of 1 or 2 (QT_SCALE_FACTOR, as a 192-dpi screen gives):
 #   tools/screenshot.sh [build folder] [output.png] [scale]

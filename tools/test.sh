@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Tempoly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the sources' format, then builds Tempoly and runs the whole test suite three ways: the
 # normal build (GCC); the same suite built by clang with AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer, halting on the first error; and a short run of

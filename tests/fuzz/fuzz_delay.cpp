@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any token: parseDelayToken agrees with a second, deliberately plain reading of the delay rules.
 
 #include "fuzzsupport.h"

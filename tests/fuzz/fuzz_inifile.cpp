@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any bytes as an existing settings file, then a series of writes decoded from the input: every
 // key written reads back as written, a write that is refused changes nothing, and the lines a
 // write did not touch are still there, byte for byte.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any bytes as a task file: the three readers never crash, hang or take more memory than the
 // file's size calls for, agree with a plain model of the rules and with each other, and the line
 // reader and the writer round-trip.

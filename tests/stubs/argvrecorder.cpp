@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tempoly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A program, not a script, that tells how it was started, as the launcher tests' script stubs do:
 // "elf" and then its arguments, each ended by a NUL byte, into $TEMPOLY_STUB_LOG/<pid>, which
 // appears whole (renamed into place) or not at all. With TEMPOLY_STUB_ARGV0 set, its argv[0]
