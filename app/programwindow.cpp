@@ -9,7 +9,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QResource>
 #include <QToolTip>
 
 namespace ProgramWindow {
@@ -29,10 +32,18 @@ void setUp(QMainWindow &window)
 void setProgramIcon(QWidget &window, std::initializer_list<int> sizes)
 {
     // Each size as drawn, so that a title bar or a task bar shows a small one as drawn, not the
-    // large one shrunk. The window keeps every image decoded for as long as it lives.
+    // large one shrunk. The window keeps every image for as long as it lives. The pixels lie
+    // uncompressed in the program's resources (app/iconpixels.cpp): no image reader is needed.
     QIcon icon;
-    for (const int size : sizes)
-        icon.addFile(QStringLiteral(":/icons/tempoly-%1.png").arg(size));
+    for (const int size : sizes) {
+        const QResource pixels(QStringLiteral(":/icons/tempoly-%1.rgba").arg(size));
+        if (pixels.data() == nullptr || pixels.size() != qint64(size) * size * 4
+            || pixels.compressionAlgorithm() != QResource::NoCompression)
+            continue;
+        const QImage image(
+            pixels.data(), size, size, size * 4, QImage::Format_RGBA8888_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     window.setWindowIcon(icon);
 }
 
