@@ -59,30 +59,15 @@ QByteArray helpText()
     return "Tempoly starts a series of programs, documents and web pages one after another,\n"
            "each after a delay of its own.\n"
            "\n"
-           "Usage: tempoly [--] [TASK-FILE]\n"
-           "       tempoly --check [--] TASK-FILE\n"
-           "       tempoly -h | --help | --version\n"
-           "\n"
-           "Without an argument it opens the task editor. With the path of a task file\n"
-           "(\"*.lst\": line pairs of a delay in seconds and a target) it runs that task and\n"
-           "ends after its last item; arguments after the task file are ignored. A task file\n"
-           "whose name begins with - is given after --, as in tempoly -- --help, or as\n"
-           "./--help.\n"
-           "\n"
-        + folderLines()
+        + usageLines()
         + "\n"
-          "  -h, --help  show this text\n"
-          "  --check [--] TASK-FILE\n"
-          "              launch nothing, but print a line per item: its number, when it\n"
-          "              would start (seconds), its kind (program, document, folder,\n"
-          "              desktop-entry, browser, uri or nothing), its target and the name\n"
-          "              the launch would use where that differs, parted by tabs; the status\n"
-          "              is 0, 1 when an item names nothing (rem lines and empty targets\n"
-          "              aside), 2 when the file cannot be read, with the error on standard\n"
-          "              error, after the file's name (and a bad delay's line)\n"
-          "  --version   show the program's name and version\n"
-          "  --          end the options: the next argument is the task file, also\n"
-          "              right after --check\n";
+          "Without an argument it opens the task editor. With the path of a task file\n"
+          "(\"*.lst\": line pairs of a delay in seconds and a target) it runs that task and\n"
+          "ends after its last item; arguments after the task file are ignored. A task file\n"
+          "whose name begins with - is given after --, as in tempoly -- --help, or as\n"
+          "./--help.\n"
+          "\n"
+        + folderLines() + "\n" + optionLines();
 }
 
 // --check: the task's items as a run would read them and what each would do; nothing starts.

@@ -421,6 +421,42 @@ private slots:
         QCOMPARE(line.error, error);
     }
 
+    // The help's list and its usage lines name the options the parser takes, each as the parser
+    // takes it: a name the help shows that the parser does not know, or a value it leaves out,
+    // would send a user to an error.
+    void helpNamesTheParsersOptions()
+    {
+        QByteArrayList named;
+        for (const QByteArray &line : optionLines().split('\n')) {
+            if (!line.startsWith("  -") || line.startsWith("  --  "))
+                continue;
+            // "-h, --help  show this text", "--check [--] TASK-FILE".
+            const QByteArray syntax = line.mid(2, line.indexOf("  ", 2) - 2);
+            for (const QByteArray &written : syntax.split(',')) {
+                const QByteArray name = written.trimmed().split(' ').constFirst();
+                QByteArrayList argv { "/usr/bin/tempoly", name };
+                if (line.contains("TASK-FILE"))
+                    argv.append("/t/a.lst");
+                std::vector<const char *> pointers;
+                for (const QByteArray &argument : std::as_const(argv))
+                    pointers.push_back(argument.constData());
+                const CommandLine parsed = parseCommandLine(int(pointers.size()), pointers.data());
+                QVERIFY2(parsed.action != CommandLine::Action::Error
+                        && parsed.action != CommandLine::Action::Start,
+                    name.constData());
+                named.append(name);
+            }
+        }
+        QCOMPARE(named, (QByteArrayList { "-h", "--help", "--check", "--version" }));
+        for (const QByteArray &name : std::as_const(named)) {
+            if (name != "--check")
+                QVERIFY2(usageLines().contains(" " + name + " ")
+                        || usageLines().contains(" " + name + "\n"),
+                    name.constData());
+        }
+        QVERIFY(usageLines().contains("tempoly --check [--] TASK-FILE\n"));
+    }
+
     void answersOnTheTerminal_data()
     {
         QTest::addColumn<QStringList>("arguments");
