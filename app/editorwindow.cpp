@@ -148,6 +148,7 @@ void EditorWindow::closeEvent(QCloseEvent *event)
         // same: the user must always be able to end the program.
         edge([this] { saveSettings(); });
     }
+    m_closed = true;
     event->accept();
     QMainWindow::closeEvent(event);
     endProgram();
@@ -155,11 +156,36 @@ void EditorWindow::closeEvent(QCloseEvent *event)
 
 void EditorWindow::endSession()
 {
+    if (m_closed)
+        return;
     m_sessionEnding = true;
     updateRecoveryCopy();
     m_services.dialogs->closeAll();
     // A close already under way (its error box was up) goes on by itself once the box is gone.
     close();
+}
+
+bool EditorWindow::commitSession(const std::function<bool()> &allowsErrorInteraction)
+{
+    QStringList errors;
+    const auto collect = [&errors](const QString &text) { errors.append(errorBoxText(text)); };
+    if (hasTasks())
+        runCatching([this] { saveSelectedTask(); }, collect);
+    // What no save took stays in its copy: the text of a task that could not be saved, the text
+    // typed before there was a task.
+    updateRecoveryCopy();
+    if (m_settingsRead)
+        runCatching([this] { saveSettings(); }, collect);
+    if (errors.isEmpty())
+        return true;
+    if (m_sessionEnding || !allowsErrorInteraction()) {
+        for (const QString &error : std::as_const(errors))
+            qWarning("tempoly: %s", qUtf8Printable(error));
+        return true;
+    }
+    for (const QString &error : std::as_const(errors))
+        m_services.dialogs->error(this, programTitle(), error);
+    return false;
 }
 
 void EditorWindow::saveSettings()
@@ -226,6 +252,7 @@ void EditorWindow::leaveSelectedTask()
 
 void EditorWindow::showSelectedTask()
 {
+    clearNotice();
     setMemoText({});
     loadSelectedTask();
 }
@@ -331,6 +358,7 @@ void EditorWindow::addTask()
         return;
     }
     const QByteArray folderKey = recoveryKey();
+    clearNotice();
     addTaskTab(*name);
     setMemoText({});
     m_memoEncoding = TextEncoding::Utf8;
@@ -360,6 +388,7 @@ void EditorWindow::deleteTask()
     m_services.taskFolder->deleteTask(m_tasks->tabData(index).toByteArray());
     if (m_services.recovery)
         m_services.recovery->drop(selectedTaskPath());
+    clearNotice();
     m_tasks->removeTab(index);
     if (m_tasks->count() > 0)
         m_tasks->setCurrentIndex(0);
@@ -374,8 +403,12 @@ void EditorWindow::checkTask()
 {
     if (!hasTasks())
         return;
-    // The text as a save would write it, with the line break a save appends; nothing is written.
-    const TaskPlan plan = planTask(TaskFileBytes { memoBytes() + "\r\n" }, *m_services.targetProbe);
+    // The bytes a run started now would read, as --check reads them from the file: where the
+    // text was edited, as a save would write it, with the line break a save appends; where not,
+    // the file as it is. Nothing is written.
+    const TaskFileBytes bytes = memoText() == m_savedText ? readTaskFile(selectedTaskPath())
+                                                          : TaskFileBytes { memoBytes() + "\r\n" };
+    const TaskPlan plan = planTask(bytes, *m_services.targetProbe);
     (new CheckDialog(plan, this))->open();
 }
 
@@ -468,6 +501,7 @@ void EditorWindow::memoEdited()
 {
     if (m_settingText)
         return;
+    clearNotice();
     // Back to the saved text: the copy goes at once, not a second later, when a kill may have
     // come first and left it to come back as unsaved.
     if (memoText() == m_savedText) {
@@ -500,9 +534,25 @@ void EditorWindow::restoreRecoveryCopy()
     if (memoText() == m_savedText)
         updateRecoveryCopy();
     else if (copy->fileChanged)
-        m_statusText->setText(tr("已恢复未保存的修改；任务文件在那之后已被更改"));
+        showNotice(tr("已恢复未保存的修改；任务文件在那之后已被更改"));
     else
-        m_statusText->setText(tr("已恢复未保存的修改"));
+        showNotice(tr("已恢复未保存的修改"));
+}
+
+void EditorWindow::showNotice(const QString &text)
+{
+    m_notice = text;
+    m_statusText->setText(text);
+}
+
+void EditorWindow::clearNotice()
+{
+    if (m_notice.isEmpty())
+        return;
+    m_notice.clear();
+    m_statusText->setText(m_hintText->text());
+    m_hintText->clear();
+    m_hintText->hide();
 }
 
 void EditorWindow::updateRecoveryCopy()
@@ -568,8 +618,12 @@ bool EditorWindow::event(QEvent *event)
     // hint stays until another control's replaces it.
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
-        if (m_statusText && !tip.isEmpty())
+        if (m_statusText && !tip.isEmpty() && m_notice.isEmpty()) {
             m_statusText->setText(tip);
+        } else if (m_statusText && !tip.isEmpty()) {
+            m_hintText->setText(tip);
+            m_hintText->show();
+        }
         return true;
     }
     return QMainWindow::event(event);

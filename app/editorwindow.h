@@ -60,6 +60,13 @@ public:
     // window closes with its save where that works, without it where not.
     void endSession();
 
+    // The session manager's request to save before the session ends (a logout), which another
+    // program may still cancel: the text and the options are saved and the window stays, until
+    // endSession(). A save that fails leaves the text in its recovery copy, which the next start
+    // shows. Its error box is shown only where allowsErrorInteraction() answers true, asked before
+    // any box; the answer then is false, for the session to stay while the user sees to it.
+    bool commitSession(const std::function<bool()> &allowsErrorInteraction);
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -114,6 +121,10 @@ private:
     // The run commands and the countdown, after the run or the automatic start changed.
     void showRunState();
     QString countdownText(qint64 *untilNextSecondMs) const;
+    // A notice of the selected task (its text restored) in the status panel: it stays until the
+    // next edit or change of task, with the hints beside it.
+    void showNotice(const QString &text);
+    void clearNotice();
 
     // The recovery copy of the unsaved text: of the selected task, or before there is any task,
     // of the text typed over the no-task text, for the folder.
@@ -156,6 +167,8 @@ private:
     bool m_settingText = false;
     // endSession() was called: no box is shown any more.
     bool m_sessionEnding = false;
+    bool m_closed = false;
+    QString m_notice;
     QList<QShortcut *> m_enterKeys;
     // Wakes the countdown when its shown second is over; off while there is nothing to count.
     QTimer *m_countdownTick = nullptr;
@@ -183,5 +196,6 @@ private:
     QPlainTextEdit *m_editor = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_statusText = nullptr;
+    QLabel *m_hintText = nullptr;
     QLabel *m_countdown = nullptr;
 };

@@ -106,26 +106,39 @@ void bringToFront(QWidget &window)
     window.activateWindow();
 }
 
-// Runs the program with its window until the window closes. The end of the session (SIGTERM or
-// the session manager's request), a hang-up or Ctrl+C closes the window as its close box does:
-// the editor keeps its text and its options, a task file's run stops, and the program ends. A
-// signal's end shows no box: a save that fails leaves the text in its recovery copy. A close
-// that a failed save refused asks the session manager to wait.
+// Runs the program with its window until the window closes. The end of the session (SIGTERM,
+// or the quit that the session manager asks for when the session ends), a hang-up or Ctrl+C
+// closes the window as its close box does: the editor keeps its text and its options, a task
+// file's run stops, and the program ends. A signal's end shows no box: a save that fails leaves
+// the text in its recovery copy.
+// A logout first asks the editor to save (commitDataRequest), and may yet be cancelled by another
+// program: the window stays until the session really ends. A box about a failed save is shown
+// only where the session manager allows it, and then the logout is cancelled.
 int exec(QMainWindow &window, bool show)
 {
-    TerminationSignals termination;
+    auto *editor = qobject_cast<EditorWindow *>(&window);
     // The editor gives up its boxes then: nobody is there to answer them.
-    QObject::connect(&termination, &TerminationSignals::requested, &window, [&window] {
-        if (auto *editor = qobject_cast<EditorWindow *>(&window))
+    const auto end = [&window, editor] {
+        if (editor)
             editor->endSession();
         else
             window.close();
-    });
+    };
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &window, end);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, end);
     QObject::connect(
         qApp, &QGuiApplication::commitDataRequest, &window,
-        [&window](QSessionManager &manager) {
-            if (!window.close())
+        [editor](QSessionManager &manager) {
+            if (!editor)
+                return;
+            bool interacting = false;
+            const bool goesOn = editor->commitSession(
+                [&] { return interacting = manager.allowsErrorInteraction(); });
+            if (!goesOn)
                 manager.cancel();
+            if (interacting)
+                manager.release();
         },
         Qt::DirectConnection);
     if (show)
@@ -185,8 +198,9 @@ int main(int argc, char *argv[])
         // A task file's run.
         RunWindow window(arguments.constFirst(), system.services());
         if (!window.start())
-            return 0;
-        return exec(window, window.showsWindow());
+            return window.exitStatus();
+        const int status = exec(window, window.showsWindow());
+        return status != 0 ? status : window.exitStatus();
     }
 
     // One editor per task folder: two would each write their own text and options over the

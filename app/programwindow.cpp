@@ -44,10 +44,6 @@ void setToolTipColours()
     QToolTip::setPalette(tips);
 }
 
-namespace {
-
-// Runs the handler and hands show the text of an Error it raises. Answers whether the handler
-// ran to its end.
 bool runCatching(
     const std::function<void()> &handler, const std::function<void(const QString &)> &show)
 {
@@ -65,8 +61,6 @@ bool runCatching(
     }
     return false;
 }
-
-} // namespace
 
 bool runAtEdge(
     Dialogs &dialogs, QWidget &window, const QString &caption, const std::function<void()> &handler)
