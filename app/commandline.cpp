@@ -10,6 +10,74 @@
 
 namespace {
 
+// The program's options, in the order the help lists them; the parser takes them from here, and
+// the help writes them from here. A flag (no value) answers at once and wins over an option with
+// a value, and among flags the first row set wins.
+struct ProgramOption
+{
+    CommandLine::Action action;
+    const char *shortName; // nullptr: none
+    const char *longName;
+    const char *value; // as the help writes it; nullptr for a flag
+    const char *description; // the help's lines, parted by '\n'
+};
+
+constexpr ProgramOption programOptions[] = {
+    { CommandLine::Action::Help, "h", "help", nullptr, "show this text" },
+    { CommandLine::Action::Check, nullptr, "check", "[--] TASK-FILE",
+        "launch nothing, but print a line per item: its number, when it\n"
+        "would start (seconds), its kind (program, document, folder,\n"
+        "desktop-entry, browser, uri or nothing), its target and the name\n"
+        "the launch would use where that differs, parted by tabs; the status\n"
+        "is 0, 1 when an item names nothing (rem lines and empty targets\n"
+        "aside), 2 when the file cannot be read, with the error on standard\n"
+        "error, after the file's name (and a bad delay's line)" },
+    { CommandLine::Action::Version, nullptr, "version", nullptr,
+        "show the program's name and version" },
+};
+
+// What "--" does, which the parser knows by itself, for the end of the list.
+constexpr const char *endOfOptionsHelp = "end the options: the next argument is the task file, "
+                                         "also\nright after --check";
+
+// Where the help's descriptions begin.
+constexpr qsizetype helpColumn = 14;
+
+QStringList optionNames(const ProgramOption &option)
+{
+    QStringList names;
+    if (option.shortName)
+        names.append(QString::fromLatin1(option.shortName));
+    names.append(QString::fromLatin1(option.longName));
+    return names;
+}
+
+// "-h, --help", "--check [--] TASK-FILE".
+QByteArray optionSyntax(const ProgramOption &option, const char *separator)
+{
+    QByteArray syntax;
+    if (option.shortName)
+        syntax = QByteArray("-") + option.shortName + separator;
+    syntax += QByteArray("--") + option.longName;
+    if (option.value)
+        syntax += QByteArray(" ") + option.value;
+    return syntax;
+}
+
+// One entry of the option list: its syntax, and its description from the help's column on,
+// below the syntax where that is too long to stand beside it.
+QByteArray optionEntry(const QByteArray &syntax, const char *description)
+{
+    QByteArray entry = "  " + syntax;
+    const QByteArray indent(helpColumn, ' ');
+    if (entry.size() + 2 <= helpColumn)
+        entry = entry.leftJustified(helpColumn, ' ');
+    else
+        entry += '\n' + indent;
+    entry += QByteArray(description).replace("\n", "\n" + indent) + '\n';
+    return entry;
+}
+
 struct QtOption
 {
     const char *name;
@@ -91,12 +159,12 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     // Qt's options have one dash ("-platform"): one word, never a row of letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
-    const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption check(QStringLiteral("check"), QString(), QStringLiteral("file"));
-    parser.addOption(help);
-    parser.addOption(version);
-    parser.addOption(check);
+    for (const ProgramOption &program : programOptions) {
+        QCommandLineOption option(optionNames(program));
+        if (program.value)
+            option.setValueName(QString::fromLatin1(program.value));
+        parser.addOption(option);
+    }
     for (const QtOption &qt : qtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name));
         if (qt.takesValue)
@@ -116,18 +184,15 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
         line.error = parser.errorText();
         return line;
     }
-    if (parser.isSet(help)) {
-        line.action = CommandLine::Action::Help;
-        return line;
-    }
-    if (parser.isSet(version)) {
-        line.action = CommandLine::Action::Version;
-        return line;
-    }
-    if (parser.isSet(check)) {
-        line.action = CommandLine::Action::Check;
-        line.arguments.append(checkedFile(argc, argv));
-        return line;
+    for (const bool flags : { true, false }) {
+        for (const ProgramOption &option : programOptions) {
+            if (!option.value != flags || !parser.isSet(QString::fromLatin1(option.longName)))
+                continue;
+            line.action = option.action;
+            if (option.action == CommandLine::Action::Check)
+                line.arguments.append(checkedFile(argc, argv));
+            return line;
+        }
     }
     // The parser has the task file decoded, which loses a name that is not in the locale's
     // encoding: its bytes are taken from its own argument, found as the parser found it.
@@ -147,4 +212,27 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
         break;
     }
     return line;
+}
+
+QByteArray usageLines()
+{
+    QByteArray lines = "Usage: tempoly [--] [TASK-FILE]\n";
+    QByteArrayList flags;
+    for (const ProgramOption &option : programOptions) {
+        if (option.value)
+            lines += QByteArray("       tempoly --") + option.longName + ' ' + option.value + '\n';
+        else
+            flags.append(optionSyntax(option, " | "));
+    }
+    if (!flags.isEmpty())
+        lines += "       tempoly " + flags.join(" | ") + '\n';
+    return lines;
+}
+
+QByteArray optionLines()
+{
+    QByteArray lines;
+    for (const ProgramOption &option : programOptions)
+        lines += optionEntry(optionSyntax(option, ", "), option.description);
+    return lines + optionEntry("--", endOfOptionsHelp);
 }

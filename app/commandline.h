@@ -20,3 +20,8 @@ struct CommandLine
 };
 
 CommandLine parseCommandLine(int argc, const char *const *argv);
+
+// The help's lines that come from the options: the usage lines that name them, and the list that
+// says what each does. The options are one table in commandline.cpp, which the parser takes too.
+QByteArray usageLines();
+QByteArray optionLines();

@@ -7,6 +7,7 @@
 #include "app/dialogs.h"
 #include "app/placement.h"
 #include "app/programwindow.h"
+#include "app/runcountdown.h"
 #include "app/settingsbinding.h"
 #include "app/tabcontrol.h"
 #include "app/updown.h"
@@ -20,6 +21,7 @@
 #include "storage/filetype.h"
 #include "storage/recoverycopies.h"
 #include "storage/settings.h"
+#include "storage/taskdocument.h"
 #include "storage/taskfile.h"
 #include "storage/taskfolder.h"
 #include "storage/textcodec.h"
@@ -57,7 +59,8 @@ EditorWindow::EditorWindow(const WindowServices &services)
     : m_services(services)
     , m_autoRunTimer(*services.autoRunTimer)
     , m_run(std::make_unique<TaskRun>(*services.runTimer, *services.launcher))
-    , m_recoveryTimer(*services.recoveryTimer)
+    , m_document(std::make_unique<TaskDocument>(*services.recoveryTimer, services.recovery))
+    , m_runCountdown(new RunCountdown(*m_run, *services.runTimer, this))
 {
     setUp(*this);
     // Every size: its taskbar button, the window switcher and the desktop's overviews show it at
@@ -65,19 +68,20 @@ EditorWindow::EditorWindow(const WindowServices &services)
     setProgramIcon(*this, allIconSizes);
     createControls();
     createMenu();
-    m_recoveryTimer.setEnabled(false);
-    m_recoveryTimer.onTimer = [this] { updateRecoveryCopy(); };
     connect(m_editor, &QPlainTextEdit::textChanged, this, &EditorWindow::memoEdited);
+    connect(m_document.get(), &TaskDocument::textReplaced, this, &EditorWindow::setMemoText);
+    connect(m_document.get(), &TaskDocument::restored, this, &EditorWindow::showRestoredNotice);
 
     m_autoRunTimer.setEnabled(false);
     m_autoRunTimer.setInterval(1000);
     m_autoRunTimer.onTimer = atEdge(&EditorWindow::autoRun);
     connect(m_run.get(), &TaskRun::finished, this, atEdge(&EditorWindow::runFinished));
-    m_countdownTick = new QTimer(this);
-    m_countdownTick->setObjectName(QStringLiteral("countdownTick"));
-    m_countdownTick->setSingleShot(true);
-    m_countdownTick->setTimerType(Qt::PreciseTimer);
-    connect(m_countdownTick, &QTimer::timeout, this, &EditorWindow::showCountdown);
+    connect(m_runCountdown, &RunCountdown::textChanged, m_countdown, &QLabel::setText);
+    m_runCountdown->setAutomaticStart(&m_autoRunTimer, [this]() -> std::optional<QString> {
+        if (!hasTasks())
+            return std::nullopt;
+        return m_tasks->tabText(m_tasks->currentIndex());
+    });
     connect(m_run.get(), &TaskRun::nextItemDue, this, &EditorWindow::showRunState);
     connect(m_run.get(), &TaskRun::finished, this, &EditorWindow::showRunState);
 
@@ -92,8 +96,8 @@ EditorWindow::EditorWindow(const WindowServices &services)
 EditorWindow::~EditorWindow()
 {
     m_autoRunTimer.onTimer = nullptr;
-    m_recoveryTimer.onTimer = nullptr;
-    m_recoveryTimer.setEnabled(false);
+    // The document goes first: its last signals must find the window whole.
+    m_document.reset();
 }
 
 // ---- Start-up and shut-down ----------------------------------------------------------------
@@ -133,13 +137,13 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     if (hasTasks() && !m_closeSaveFailed && !edge([this] { saveSelectedTask(); })
         && !m_sessionEnding) {
         m_closeSaveFailed = true;
-        updateRecoveryCopy();
+        m_document->keepCopy();
         event->ignore();
         return;
     }
     // What no save took stays in the copy: the text of a task that could not be saved, the text
     // typed before there was a task.
-    updateRecoveryCopy();
+    m_document->keepCopy();
     m_run->stop();
     m_autoRunTimer.setEnabled(false);
     showRunState();
@@ -148,6 +152,7 @@ void EditorWindow::closeEvent(QCloseEvent *event)
         // same: the user must always be able to end the program.
         edge([this] { saveSettings(); });
     }
+    m_closed = true;
     event->accept();
     QMainWindow::closeEvent(event);
     endProgram();
@@ -155,11 +160,36 @@ void EditorWindow::closeEvent(QCloseEvent *event)
 
 void EditorWindow::endSession()
 {
+    if (m_closed)
+        return;
     m_sessionEnding = true;
-    updateRecoveryCopy();
+    m_document->keepCopy();
     m_services.dialogs->closeAll();
     // A close already under way (its error box was up) goes on by itself once the box is gone.
     close();
+}
+
+bool EditorWindow::commitSession(const std::function<bool()> &allowsErrorInteraction)
+{
+    QStringList errors;
+    const auto collect = [&errors](const QString &text) { errors.append(errorBoxText(text)); };
+    if (hasTasks())
+        runCatching([this] { saveSelectedTask(); }, collect);
+    // What no save took stays in its copy: the text of a task that could not be saved, the text
+    // typed before there was a task.
+    m_document->keepCopy();
+    if (m_settingsRead)
+        runCatching([this] { saveSettings(); }, collect);
+    if (errors.isEmpty())
+        return true;
+    if (m_sessionEnding || !allowsErrorInteraction()) {
+        for (const QString &error : std::as_const(errors))
+            qWarning("tempoly: %s", qUtf8Printable(error));
+        return true;
+    }
+    for (const QString &error : std::as_const(errors))
+        m_services.dialogs->error(this, programTitle(), error);
+    return false;
 }
 
 void EditorWindow::saveSettings()
@@ -206,9 +236,7 @@ void EditorWindow::startEditor()
 
     if (m_tasks->count() == 0) {
         // The text typed over the no-task text, before the first task took it.
-        m_savedText = memoText();
-        m_savedVersion = FileVersion();
-        restoreRecoveryCopy();
+        m_document->openFolder(m_services.taskFolder->path());
         return;
     }
     m_tasks->setCurrentIndex(0);
@@ -226,6 +254,7 @@ void EditorWindow::leaveSelectedTask()
 
 void EditorWindow::showSelectedTask()
 {
+    clearNotice();
     setMemoText({});
     loadSelectedTask();
 }
@@ -235,7 +264,7 @@ void EditorWindow::runOrStop()
     // Also when the start fails: the automatic start is over, and no run is on.
     const auto shown = qScopeGuard([this] { showRunState(); });
     m_autoRunTimer.setEnabled(false);
-    if (!m_running && hasTasks()) {
+    if (!m_showsRunningLook && hasTasks()) {
         if (m_minimizeOnRunBox->isChecked())
             showMinimized();
         setRunningLook(true);
@@ -249,7 +278,7 @@ void EditorWindow::runOrStop()
 
 void EditorWindow::setRunningLook(bool running)
 {
-    m_running = running;
+    m_showsRunningLook = running;
     m_runButton->setText(running ? runningCaption() : idleCaption());
     m_editor->setEnabled(!running);
     m_exitButton->setEnabled(!running);
@@ -269,37 +298,7 @@ void EditorWindow::showRunState()
 
 void EditorWindow::showCountdown()
 {
-    qint64 untilNextSecondMs = 0;
-    const QString text = countdownText(&untilNextSecondMs);
-    m_countdown->setText(text);
-    if (text.isEmpty())
-        m_countdownTick->stop();
-    else
-        m_countdownTick->start(int(untilNextSecondMs));
-}
-
-QString EditorWindow::countdownText(qint64 *untilNextSecondMs) const
-{
-    // Whole seconds, rounded up: the moment the shown number goes down is the end of a second.
-    const auto seconds = [untilNextSecondMs](qint64 dueMs, qint64 nowMs) {
-        const qint64 left = std::max<qint64>(dueMs - nowMs, 0);
-        const qint64 rest = left % 1000;
-        *untilNextSecondMs = rest > 0 ? rest : 1000;
-        return (left + 999) / 1000;
-    };
-    if (const int item = m_run->nextItem(); item > 0) {
-        return tr("%1/%2 · %3 秒后 · %4")
-            .arg(item)
-            .arg(m_run->itemCount())
-            .arg(seconds(m_run->nextItemDueMs(), m_services.runTimer->nowMs()))
-            .arg(decodeTaskText(m_run->itemTarget(item)));
-    }
-    if (m_autoRunTimer.isEnabled() && m_autoRunTimer.interval() > 0 && hasTasks()) {
-        return tr("%1 秒后自动运行 %2")
-            .arg(seconds(m_autoRunTimer.dueMs(), m_autoRunTimer.nowMs()))
-            .arg(m_tasks->tabText(m_tasks->currentIndex()));
-    }
-    return {};
+    m_runCountdown->update();
 }
 
 void EditorWindow::exitProgram()
@@ -330,21 +329,10 @@ void EditorWindow::addTask()
             this, programTitle(), tr("任务\"%1\"已存在!").arg(decodeFileName(fileName)));
         return;
     }
-    const QByteArray folderKey = recoveryKey();
+    clearNotice();
     addTaskTab(*name);
-    setMemoText({});
-    m_memoEncoding = TextEncoding::Utf8;
-    m_savedText.clear();
-    m_savedVersion = FileVersion::of({});
     m_tasks->setCurrentIndex(m_tasks->count() - 1);
-    if (firstTask && typed != noTasksText()) {
-        setMemoText(typed);
-        // The text's copy moves from the folder to its task before the save, which may fail.
-        updateRecoveryCopy();
-        if (m_services.recovery)
-            m_services.recovery->drop(folderKey);
-        saveSelectedTask();
-    }
+    m_document->loadNewTask(selectedTaskPath(), firstTask && typed != noTasksText());
 }
 
 void EditorWindow::deleteTask()
@@ -358,14 +346,12 @@ void EditorWindow::deleteTask()
     // A file that cannot be deleted keeps its tab: it would come back at the next start. One
     // that is gone already is deleted.
     m_services.taskFolder->deleteTask(m_tasks->tabData(index).toByteArray());
-    if (m_services.recovery)
-        m_services.recovery->drop(selectedTaskPath());
+    m_document->forgetTask(m_services.taskFolder->path());
+    clearNotice();
     m_tasks->removeTab(index);
     if (m_tasks->count() > 0)
         m_tasks->setCurrentIndex(0);
     setMemoText({});
-    m_savedText.clear();
-    m_savedVersion = FileVersion();
     if (hasTasks())
         loadSelectedTask();
 }
@@ -374,8 +360,10 @@ void EditorWindow::checkTask()
 {
     if (!hasTasks())
         return;
-    // The text as a save would write it, with the line break a save appends; nothing is written.
-    const TaskPlan plan = planTask(TaskFileBytes { memoBytes() + "\r\n" }, *m_services.targetProbe);
+    // The bytes a run started now would read, as --check reads them from the file: where the
+    // text was edited, as a save would write it, with the line break a save appends; where not,
+    // the file as it is. Nothing is written.
+    const TaskPlan plan = planTask(m_document->runBytes(), *m_services.targetProbe);
     (new CheckDialog(plan, this))->open();
 }
 
@@ -430,92 +418,44 @@ void EditorWindow::addTaskTab(const QByteArray &name)
 
 void EditorWindow::saveSelectedTask()
 {
-    // Text that was not edited is not written: the file may have changed since, or be one the
-    // user may only read. The text is compared, not the document's modified flag: a letter typed
-    // and deleted again leaves the document modified with the file's text unchanged.
-    const QString text = memoText();
-    if (text != m_savedText) {
-        m_savedVersion = FileVersion::of(
-            saveTaskText(selectedTaskPath(), encodeTaskText(text, m_memoEncoding)));
-        m_savedText = text;
-    }
-    // Saved: no copy is needed any more. A save that failed left it in place.
-    updateRecoveryCopy();
+    m_document->save();
 }
 
 void EditorWindow::loadSelectedTask()
 {
     // The editor was cleared: a file that cannot be read leaves it empty, and nothing to save.
-    m_savedText = memoText();
-    m_savedVersion = FileVersion();
-    const TaskFileBytes file = readTaskFile(selectedTaskPath());
-    QByteArray text;
-    loadTaskText(file, text);
-    setMemoBytes(text);
-    m_savedText = memoText();
-    m_savedVersion = FileVersion::of(file.bytes);
-    restoreRecoveryCopy();
-}
-
-// ---- Recovery copies -----------------------------------------------------------------------
-
-QByteArray EditorWindow::recoveryKey() const
-{
-    return hasTasks() ? selectedTaskPath() : m_services.taskFolder->path();
+    m_document->load(selectedTaskPath());
 }
 
 void EditorWindow::memoEdited()
 {
-    if (m_settingText)
-        return;
-    // Back to the saved text: the copy goes at once, not a second later, when a kill may have
-    // come first and left it to come back as unsaved.
-    if (memoText() == m_savedText) {
-        updateRecoveryCopy();
-        return;
-    }
-    // A second after the last change; while the typing goes on, five seconds after the first.
-    const qint64 now = m_recoveryTimer.nowMs();
-    if (m_uncopiedSinceMs < 0)
-        m_uncopiedSinceMs = now;
-    const qint64 due = std::min(now + recoveryPauseMs, m_uncopiedSinceMs + recoveryLongestWaitMs);
-    m_recoveryTimer.setEnabled(false);
-    m_recoveryTimer.setInterval(std::max<qint64>(due - now, 1));
-    m_recoveryTimer.setEnabled(true);
+    m_document->setText(memoText(), !m_settingText);
+    if (!m_settingText)
+        clearNotice();
 }
 
-void EditorWindow::restoreRecoveryCopy()
+void EditorWindow::showRestoredNotice(bool fileChanged)
 {
-    // Text that the editor had not saved when it last ended: shown in place of the file's and
-    // counted as edited, so that the next save writes it. Whether the file changed since or not,
-    // the user sees the copy and chooses, by saving it or not; only a copy that was shown goes.
-    if (!m_services.recovery)
-        return;
-    const std::optional<RecoveredCopy> copy
-        = m_services.recovery->find(recoveryKey(), m_savedVersion);
-    if (!copy)
-        return;
-    // The bytes a save would have written, read back as the file would be after that save.
-    setMemoBytes(copy->text);
-    if (memoText() == m_savedText)
-        updateRecoveryCopy();
-    else if (copy->fileChanged)
-        m_statusText->setText(tr("已恢复未保存的修改；任务文件在那之后已被更改"));
+    if (fileChanged)
+        showNotice(tr("已恢复未保存的修改；任务文件在那之后已被更改"));
     else
-        m_statusText->setText(tr("已恢复未保存的修改"));
+        showNotice(tr("已恢复未保存的修改"));
 }
 
-void EditorWindow::updateRecoveryCopy()
+void EditorWindow::showNotice(const QString &text)
 {
-    // A copy that cannot be written costs the copy only; the editor goes on.
-    m_recoveryTimer.setEnabled(false);
-    m_uncopiedSinceMs = -1;
-    if (!m_services.recovery)
+    m_notice = text;
+    m_statusText->setText(text);
+}
+
+void EditorWindow::clearNotice()
+{
+    if (m_notice.isEmpty())
         return;
-    if (memoText() == m_savedText)
-        m_services.recovery->drop(recoveryKey());
-    else
-        m_services.recovery->keep(recoveryKey(), m_savedVersion, memoBytes());
+    m_notice.clear();
+    m_statusText->setText(m_hintText->text());
+    m_hintText->clear();
+    m_hintText->hide();
 }
 
 // The document keeps a lone CR as a character of its own that no text ever holds: given to the
@@ -547,12 +487,12 @@ void EditorWindow::setMemoText(const QString &text)
 
 QByteArray EditorWindow::memoBytes() const
 {
-    return encodeTaskText(memoText(), m_memoEncoding);
+    return m_document->bytes();
 }
 
 void EditorWindow::setMemoBytes(const QByteArray &bytes)
 {
-    setMemoText(decodeTaskText(bytes, &m_memoEncoding));
+    m_document->setBytes(bytes);
 }
 
 int EditorWindow::memoLineCount() const
@@ -568,8 +508,12 @@ bool EditorWindow::event(QEvent *event)
     // hint stays until another control's replaces it.
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
-        if (m_statusText && !tip.isEmpty())
+        if (m_statusText && !tip.isEmpty() && m_notice.isEmpty()) {
             m_statusText->setText(tip);
+        } else if (m_statusText && !tip.isEmpty()) {
+            m_hintText->setText(tip);
+            m_hintText->show();
+        }
         return true;
     }
     return QMainWindow::event(event);

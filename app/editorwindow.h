@@ -4,13 +4,13 @@
 #pragma once
 
 #include "app/windowservices.h"
-#include "storage/recoverycopies.h"
-#include "storage/textcodec.h"
 
 #include <QMainWindow>
 #include <memory>
 
+class RunCountdown;
 class TabControl;
+class TaskDocument;
 class TaskRun;
 class UpDown;
 class QAction;
@@ -52,13 +52,21 @@ public:
     void showSelectedTask();
 
     // Brings the status bar's countdown up to date: the next item of a run, or the automatic
-    // start. The window's own tick calls it as each second ends, the run's signals as they come.
+    // start. Its own tick calls it as each second ends, the run's signals as they come.
     void showCountdown();
+    RunCountdown &countdown() { return *m_runCountdown; }
 
     // The end of the session (a logout, a shutdown, SIGTERM): nobody is there to answer a box.
     // The unsaved text goes into its recovery copy at once, the boxes that are up go, and the
     // window closes with its save where that works, without it where not.
     void endSession();
+
+    // The session manager's request to save before the session ends (a logout), which another
+    // program may still cancel: the text and the options are saved and the window stays, until
+    // endSession(). A save that fails leaves the text in its recovery copy, which the next start
+    // shows. Its error box is shown only where allowsErrorInteraction() answers true, asked before
+    // any box; the answer then is false, for the session to stay while the user sees to it.
+    bool commitSession(const std::function<bool()> &allowsErrorInteraction);
 
 protected:
     bool event(QEvent *event) override;
@@ -110,17 +118,19 @@ private:
     QByteArray selectedTaskName() const;
     void addTaskTab(const QByteArray &name);
     bool hasTasks() const;
+    // The look of a run started from here, from Run until Stop: the button says Stop, and the
+    // text, the Exit button and the tabs wait. It is the look and not the run: it stays when
+    // the run could not start.
     void setRunningLook(bool running);
     // The run commands and the countdown, after the run or the automatic start changed.
     void showRunState();
-    QString countdownText(qint64 *untilNextSecondMs) const;
+    // A notice of the selected task (its text restored) in the status panel: it stays until the
+    // next edit or change of task, with the hints beside it.
+    void showNotice(const QString &text);
+    void clearNotice();
 
-    // The recovery copy of the unsaved text: of the selected task, or before there is any task,
-    // of the text typed over the no-task text, for the folder.
-    QByteArray recoveryKey() const;
     void memoEdited();
-    void updateRecoveryCopy();
-    void restoreRecoveryCopy();
+    void showRestoredNotice(bool fileChanged);
 
     // The edge of every event: runs a handler and shows an Error it raises in the error box.
     // Answers whether the handler ran to its end.
@@ -134,31 +144,22 @@ private:
     WindowServices m_services;
     Timer &m_autoRunTimer;
     std::unique_ptr<TaskRun> m_run;
-    // Whether a run started from the editor is on, from Run until Stop.
-    bool m_running = false;
-    // The editor's text as it was last loaded from or saved into the selected task's file: the
-    // text is saved only when it differs.
-    QString m_savedText;
-    // The file's version that m_savedText came from, for the recovery copies.
-    FileVersion m_savedVersion;
+    // The selected task's text, or before there is any task, the folder's.
+    std::unique_ptr<TaskDocument> m_document;
+    RunCountdown *m_runCountdown = nullptr;
+    // Whether the running look is on, from Run until Stop.
+    bool m_showsRunningLook = false;
     // A close whose save failed: the next close goes ahead without the save.
     bool m_closeSaveFailed = false;
-    TextEncoding m_memoEncoding = TextEncoding::Utf8;
     bool m_settingsRead = false; // a close writes the settings only once they were read
     bool m_framePlaced = false;
-    // A second after the typing stops, and five seconds after the first change it has not
-    // copied at the latest, the unsaved text goes into its recovery copy.
-    Timer &m_recoveryTimer;
-    static constexpr qint64 recoveryPauseMs = 1000;
-    static constexpr qint64 recoveryLongestWaitMs = 5000;
-    qint64 m_uncopiedSinceMs = -1; // on the timer's clock; -1 while the copy is current
     // The editor's text set by the program, not typed: no change to copy.
     bool m_settingText = false;
     // endSession() was called: no box is shown any more.
     bool m_sessionEnding = false;
+    bool m_closed = false;
+    QString m_notice;
     QList<QShortcut *> m_enterKeys;
-    // Wakes the countdown when its shown second is over; off while there is nothing to count.
-    QTimer *m_countdownTick = nullptr;
     QAction *m_nextItemAction = nullptr;
     QAction *m_checkAction = nullptr;
 
@@ -183,5 +184,6 @@ private:
     QPlainTextEdit *m_editor = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_statusText = nullptr;
+    QLabel *m_hintText = nullptr;
     QLabel *m_countdown = nullptr;
 };

@@ -292,6 +292,11 @@ void EditorWindow::createControls()
     m_statusText = new QLabel(m_statusBar);
     m_statusText->setObjectName(QStringLiteral("StatusPanel"));
     m_statusBar->addWidget(m_statusText, 1);
+    // While a notice stands in the status panel, the hints go beside it.
+    m_hintText = new QLabel(m_statusBar);
+    m_hintText->setObjectName(QStringLiteral("HintPanel"));
+    m_statusBar->addWidget(m_hintText, 1);
+    m_hintText->hide();
     // The countdown stands on the right, beside the hints. Plain text: a target is shown as it
     // reads, an "&" or a "<b>" in it included. Its full text never widens the window.
     m_countdown = new QLabel(m_statusBar);

@@ -59,30 +59,15 @@ QByteArray helpText()
     return "Tempoly starts a series of programs, documents and web pages one after another,\n"
            "each after a delay of its own.\n"
            "\n"
-           "Usage: tempoly [--] [TASK-FILE]\n"
-           "       tempoly --check [--] TASK-FILE\n"
-           "       tempoly -h | --help | --version\n"
-           "\n"
-           "Without an argument it opens the task editor. With the path of a task file\n"
-           "(\"*.lst\": line pairs of a delay in seconds and a target) it runs that task and\n"
-           "ends after its last item; arguments after the task file are ignored. A task file\n"
-           "whose name begins with - is given after --, as in tempoly -- --help, or as\n"
-           "./--help.\n"
-           "\n"
-        + folderLines()
+        + usageLines()
         + "\n"
-          "  -h, --help  show this text\n"
-          "  --check [--] TASK-FILE\n"
-          "              launch nothing, but print a line per item: its number, when it\n"
-          "              would start (seconds), its kind (program, document, folder,\n"
-          "              desktop-entry, browser, uri or nothing), its target and the name\n"
-          "              the launch would use where that differs, parted by tabs; the status\n"
-          "              is 0, 1 when an item names nothing (rem lines and empty targets\n"
-          "              aside), 2 when the file cannot be read, with the error on standard\n"
-          "              error, after the file's name (and a bad delay's line)\n"
-          "  --version   show the program's name and version\n"
-          "  --          end the options: the next argument is the task file, also\n"
-          "              right after --check\n";
+          "Without an argument it opens the task editor. With the path of a task file\n"
+          "(\"*.lst\": line pairs of a delay in seconds and a target) it runs that task and\n"
+          "ends after its last item; arguments after the task file are ignored. A task file\n"
+          "whose name begins with - is given after --, as in tempoly -- --help, or as\n"
+          "./--help.\n"
+          "\n"
+        + folderLines() + "\n" + optionLines();
 }
 
 // --check: the task's items as a run would read them and what each would do; nothing starts.
@@ -121,26 +106,39 @@ void bringToFront(QWidget &window)
     window.activateWindow();
 }
 
-// Runs the program with its window until the window closes. The end of the session (SIGTERM or
-// the session manager's request), a hang-up or Ctrl+C closes the window as its close box does:
-// the editor keeps its text and its options, a task file's run stops, and the program ends. A
-// signal's end shows no box: a save that fails leaves the text in its recovery copy. A close
-// that a failed save refused asks the session manager to wait.
+// Runs the program with its window until the window closes. The end of the session (SIGTERM,
+// or the quit that the session manager asks for when the session ends), a hang-up or Ctrl+C
+// closes the window as its close box does: the editor keeps its text and its options, a task
+// file's run stops, and the program ends. A signal's end shows no box: a save that fails leaves
+// the text in its recovery copy.
+// A logout first asks the editor to save (commitDataRequest), and may yet be cancelled by another
+// program: the window stays until the session really ends. A box about a failed save is shown
+// only where the session manager allows it, and then the logout is cancelled.
 int exec(QMainWindow &window, bool show)
 {
-    TerminationSignals termination;
+    auto *editor = qobject_cast<EditorWindow *>(&window);
     // The editor gives up its boxes then: nobody is there to answer them.
-    QObject::connect(&termination, &TerminationSignals::requested, &window, [&window] {
-        if (auto *editor = qobject_cast<EditorWindow *>(&window))
+    const auto end = [&window, editor] {
+        if (editor)
             editor->endSession();
         else
             window.close();
-    });
+    };
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &window, end);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, end);
     QObject::connect(
         qApp, &QGuiApplication::commitDataRequest, &window,
-        [&window](QSessionManager &manager) {
-            if (!window.close())
+        [editor](QSessionManager &manager) {
+            if (!editor)
+                return;
+            bool interacting = false;
+            const bool goesOn = editor->commitSession(
+                [&] { return interacting = manager.allowsErrorInteraction(); });
+            if (!goesOn)
                 manager.cancel();
+            if (interacting)
+                manager.release();
         },
         Qt::DirectConnection);
     if (show)
@@ -200,8 +198,9 @@ int main(int argc, char *argv[])
         // A task file's run.
         RunWindow window(arguments.constFirst(), system.services());
         if (!window.start())
-            return 0;
-        return exec(window, window.showsWindow());
+            return window.exitStatus();
+        const int status = exec(window, window.showsWindow());
+        return status != 0 ? status : window.exitStatus();
     }
 
     // One editor per task folder: two would each write their own text and options over the

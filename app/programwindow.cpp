@@ -55,10 +55,6 @@ void setToolTipColours()
     QToolTip::setPalette(tips);
 }
 
-namespace {
-
-// Runs the handler and hands show the text of an Error it raises. Answers whether the handler
-// ran to its end.
 bool runCatching(
     const std::function<void()> &handler, const std::function<void(const QString &)> &show)
 {
@@ -76,8 +72,6 @@ bool runCatching(
     }
     return false;
 }
-
-} // namespace
 
 bool runAtEdge(
     Dialogs &dialogs, QWidget &window, const QString &caption, const std::function<void()> &handler)

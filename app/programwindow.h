@@ -40,6 +40,11 @@ bool runAtEdge(Dialogs &dialogs, QWidget &window, const QString &caption,
 // text goes to standard error instead.
 bool runWithoutBox(const std::function<void()> &handler);
 
+// Runs the handler and hands show the text of an Error it raises, as the error box would take
+// it before its wording. Answers whether the handler ran to its end.
+bool runCatching(
+    const std::function<void()> &handler, const std::function<void(const QString &)> &show);
+
 // Ends the program: the event loop stops, also one that has not started yet.
 void endProgram();
 

@@ -36,8 +36,16 @@ bool RunWindow::start()
         setToolTipColours();
         m_services.registerFileType();
         setUpWindow();
-        goesOn = startRun();
+        try {
+            goesOn = startRun();
+        } catch (const InvalidDelay &) {
+            // Nothing has started and nothing will: the program ends after the error box, as
+            // for a missing file, instead of leaving the window to be closed by hand.
+            goesOn = false;
+            throw;
+        }
     });
+    m_startFailed = !started || !goesOn;
     // An invisible window could never be closed: a start that failed ends the program once its
     // error has been shown.
     return goesOn && (started || m_visible);

@@ -21,9 +21,14 @@ public:
     RunWindow(const QByteArray &taskFilePath, const WindowServices &services);
     ~RunWindow() override;
 
-    // Sets the window up and starts the run. Answers false when the program is to end at once:
-    // the task file is not there, or the start failed in a window that is not to be shown.
+    // Sets the window up and starts the run. Answers false when the program is to end at once,
+    // its error shown: the task file is not there, a delay in it is no number, or the start
+    // failed in a window that is not to be shown.
     bool start();
+
+    // The program's status once the window is done: 1 when the run could not start, 0 for a run
+    // that started, whether it ran to its end or was stopped by closing the window.
+    int exitStatus() const { return m_startFailed ? 1 : 0; }
 
     // Whether the settings have the window shown while the run goes on.
     bool showsWindow() const { return m_visible; }
@@ -46,4 +51,5 @@ private:
     // is running.
     QString m_boxCaption;
     bool m_visible = true;
+    bool m_startFailed = false;
 };

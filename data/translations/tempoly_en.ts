@@ -66,14 +66,6 @@
 <context>
     <name>EditorWindow</name>
     <message>
-        <source>%1/%2 · %3 秒后 · %4</source>
-        <translation>%1/%2 · in %3 s · %4</translation>
-    </message>
-    <message>
-        <source>%1 秒后自动运行 %2</source>
-        <translation>Running %2 in %1 s</translation>
-    </message>
-    <message>
         <source>任务&quot;%1&quot;已存在!</source>
         <translation>The task &quot;%1&quot; already exists.</translation>
     </message>
@@ -248,6 +240,17 @@
     <message>
         <source>Tempoly v%1</source>
         <translation>Tempoly v%1</translation>
+    </message>
+</context>
+<context>
+    <name>RunCountdown</name>
+    <message>
+        <source>%1/%2 · %3 秒后 · %4</source>
+        <translation>%1/%2 · in %3 s · %4</translation>
+    </message>
+    <message>
+        <source>%1 秒后自动运行 %2</source>
+        <translation>Running %2 in %1 s</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,11 @@
 #include "support/fakeprobe.h"
 #include "support/formrig.h"
 
+#include "app/editorwindow.h"
+#include "app/taskcheck.h"
+#include "runner/taskplan.h"
+#include "storage/taskfile.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -15,7 +20,67 @@ class TestCheckTask : public QObject
 {
     Q_OBJECT
 
+    // The dialog's rows as --check prints them: number, start and target.
+    static QByteArrayList dialogRows(QWidget &form)
+    {
+        control<QAction>(form, "CheckAction")->trigger();
+        auto *dialog = form.findChild<QDialog *>(QStringLiteral("CheckDialog"));
+        auto *table = dialog ? dialog->findChild<QTableWidget *>() : nullptr;
+        if (!table)
+            return { "<no dialog>" };
+        QByteArrayList rows;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            rows.append(table->item(row, 0)->text().toUtf8() + '\t'
+                + table->item(row, 1)->text().toUtf8() + '\t'
+                + table->item(row, 2)->text().toUtf8());
+        }
+        delete dialog;
+        return rows;
+    }
+    static QByteArrayList checkRows(const QByteArray &path, const TargetProbe &probe)
+    {
+        const TaskFileBytes file = readTaskFile(path);
+        QByteArrayList rows;
+        for (const QByteArray &line : checkLines(planTask(file, probe), file).split('\n')) {
+            const QByteArrayList fields = line.split('\t');
+            if (fields.size() >= 4)
+                rows.append(fields[0] + '\t' + fields[1] + '\t' + fields[3]);
+        }
+        return rows;
+    }
+
 private slots:
+    // The dialog checks what a run would read, as --check reads the file: the same rows for one
+    // task, an empty last item that the file holds included, and none that it does not.
+    void sameRowsAsTheCommandLine_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("as the editor saved it, with its empty last item")
+            << QByteArray("1\r\nrem a note\r\n0\r\n/tmp\r\n\r\n") << false;
+        QTest::newRow("written elsewhere, without one") << QByteArray("5\r\nfoo\r\n") << false;
+        QTest::newRow("edited, then saved") << QByteArray("5\r\nfoo\r\n") << true;
+    }
+
+    void sameRowsAsTheCommandLine()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, edit);
+        const QString folder = cleanTaskFolder();
+        writeBytes(folder + QStringLiteral("a.lst"), file);
+        FakeProbe probe;
+        FormRig rig;
+        rig.probe = &probe;
+        rig.create();
+        if (edit)
+            QTest::keyClicks(control<QPlainTextEdit>(*rig.form, "Memo1"), "1");
+        const QByteArrayList shown = dialogRows(*rig.form);
+        rig.editor().saveSelectedTask();
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("a.lst"));
+        QCOMPARE(shown, checkRows(path, probe));
+        QVERIFY(!shown.isEmpty());
+    }
+
     void unsavedTextIsChecked()
     {
         const QString folder = cleanTaskFolder();

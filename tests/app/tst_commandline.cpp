@@ -118,6 +118,7 @@ private slots:
         QCOMPARE(rig.dialogs.shown[0].text, text);
         QVERIFY(!rig.started);
         QVERIFY(!rig.timer1.isEnabled());
+        QCOMPARE(rig.runWindow().exitStatus(), 1);
     }
 
     void noRegularFile_data()
@@ -150,9 +151,10 @@ private slots:
                 shown.append(box.kind + QLatin1Char(' ') + box.text);
             return shown.join(QLatin1Char('|')).toUtf8()
                 + (!rig.started || programEnds() ? " ended" : " stays")
-                + (rig.timer1.isEnabled() ? " running" : "");
+                + (rig.timer1.isEnabled() ? " running" : "") + " status "
+                + QByteArray::number(rig.runWindow().exitStatus());
         });
-        QCOMPARE(outcome, "message 文件\"" + kind.toUtf8() + ".lst\"不存在! ended");
+        QCOMPARE(outcome, "message 文件\"" + kind.toUtf8() + ".lst\"不存在! ended status 1");
     }
 
     void runReadsItsFileOnce()
@@ -234,6 +236,7 @@ private slots:
         QVERIFY(programEnds());
         QVERIFY(!rig.form->isVisible());
         QVERIFY(rig.runWindow().run().itemCount() == 0);
+        QCOMPARE(rig.runWindow().exitStatus(), 0);
         // Nothing is written in this mode.
         QCOMPARE(readBytes(m_folder + QStringLiteral("Tempoly.ini")),
             QByteArray("[Set]\r\nClose=0\r\n"));
@@ -299,20 +302,24 @@ private slots:
         QCOMPARE(rig.launcher.targets, Targets { "a" });
         QVERIFY(programEnds());
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("Tempoly.ini")));
+        // Stopped by its user, not failed.
+        QCOMPARE(rig.runWindow().exitStatus(), 0);
     }
 
+    // Nothing has started and nothing will: the program ends after the box, as for a missing file,
+    // and says that the run failed.
     void badDelay_data()
     {
         QTest::addColumn<QByteArray>("settings");
-        QTest::addColumn<bool>("ends");
-        QTest::newRow("visible window stays for the user to close") << QByteArray() << false;
-        QTest::newRow("invisible window ends the program") << QByteArray("[Set]\nDisp=0\n") << true;
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("visible window") << QByteArray() << true;
+        QTest::newRow("invisible window") << QByteArray("[Set]\nDisp=0\n") << false;
     }
 
     void badDelay()
     {
         QFETCH(QByteArray, settings);
-        QFETCH(bool, ends);
+        QFETCH(bool, shown);
         if (!settings.isEmpty())
             writeBytes(m_folder + QStringLiteral("Tempoly.ini"), settings);
         FormRig rig;
@@ -320,8 +327,10 @@ private slots:
         QCOMPARE(rig.dialogs.errors(), QStringList { QStringLiteral("Invalid numeric input.") });
         QCOMPARE(rig.dialogs.shown[0].caption, QStringLiteral("Tempoly 正在运行任务..."));
         QVERIFY(!rig.timer1.isEnabled());
-        QCOMPARE(!rig.started || programEnds(), ends);
-        QCOMPARE(rig.runWindow().showsWindow(), !ends);
+        QVERIFY(!rig.started);
+        QCOMPARE(rig.runWindow().showsWindow(), shown);
+        QCOMPARE(rig.runWindow().exitStatus(), 1);
+        QVERIFY(rig.launcher.targets.isEmpty());
     }
 
     void hiddenInterruptWindow()
@@ -419,6 +428,42 @@ private slots:
         QCOMPARE(int(line.action), action);
         QCOMPARE(line.arguments, arguments);
         QCOMPARE(line.error, error);
+    }
+
+    // The help's list and its usage lines name the options the parser takes, each as the parser
+    // takes it: a name the help shows that the parser does not know, or a value it leaves out,
+    // would send a user to an error.
+    void helpNamesTheParsersOptions()
+    {
+        QByteArrayList named;
+        for (const QByteArray &line : optionLines().split('\n')) {
+            if (!line.startsWith("  -") || line.startsWith("  --  "))
+                continue;
+            // "-h, --help  show this text", "--check [--] TASK-FILE".
+            const QByteArray syntax = line.mid(2, line.indexOf("  ", 2) - 2);
+            for (const QByteArray &written : syntax.split(',')) {
+                const QByteArray name = written.trimmed().split(' ').constFirst();
+                QByteArrayList argv { "/usr/bin/tempoly", name };
+                if (line.contains("TASK-FILE"))
+                    argv.append("/t/a.lst");
+                std::vector<const char *> pointers;
+                for (const QByteArray &argument : std::as_const(argv))
+                    pointers.push_back(argument.constData());
+                const CommandLine parsed = parseCommandLine(int(pointers.size()), pointers.data());
+                QVERIFY2(parsed.action != CommandLine::Action::Error
+                        && parsed.action != CommandLine::Action::Start,
+                    name.constData());
+                named.append(name);
+            }
+        }
+        QCOMPARE(named, (QByteArrayList { "-h", "--help", "--check", "--version" }));
+        for (const QByteArray &name : std::as_const(named)) {
+            if (name != "--check")
+                QVERIFY2(usageLines().contains(" " + name + " ")
+                        || usageLines().contains(" " + name + "\n"),
+                    name.constData());
+        }
+        QVERIFY(usageLines().contains("tempoly --check [--] TASK-FILE\n"));
     }
 
     void answersOnTheTerminal_data()

@@ -748,6 +748,124 @@ private slots:
         QCOMPARE(readBytes(m_folder + "a.lst"), QByteArray("1\r\na\r\n"));
     }
 
+    // A logout asks first for the text to be saved; another program may still cancel it, so the
+    // editor stays open. A box about a failed save is shown only where the session manager lets
+    // it (asked before it), and then the logout waits for the user; where not, the text stays in
+    // its copy and the next start shows it again.
+    void logoutSavesAndStays_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("interaction"); // what allowsErrorInteraction() answers
+        QTest::addColumn<bool>("goesOn"); // false: the logout is cancelled
+        QTest::newRow("saved") << false << true << true;
+        QTest::newRow("save fails, no interaction allowed") << true << false << true;
+        QTest::newRow("save fails, interaction allowed") << true << true << false;
+    }
+
+    void logoutSavesAndStays()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, interaction);
+        QFETCH(bool, goesOn);
+        writeBytes(m_folder + "a.lst", "1\r\na\r\n");
+        if (readOnly)
+            QFile::setPermissions(m_folder + "a.lst", QFile::ReadOwner);
+        {
+            FormRig rig;
+            rig.create();
+            EditorWindow &form = rig.editor();
+            form.show();
+            QTest::keyClicks(control<QPlainTextEdit>(form, "Memo1"), "x");
+            int asked = 0;
+            if (readOnly && !interaction)
+                QTest::ignoreMessage(QtWarningMsg, "tempoly: File access denied.");
+            const bool answer = form.commitSession([&] {
+                ++asked;
+                // Asked before any box.
+                return rig.dialogs.shown.isEmpty() && interaction;
+            });
+            QCOMPARE(answer, goesOn);
+            QCOMPARE(asked, readOnly ? 1 : 0);
+            QCOMPARE(rig.dialogs.errors(),
+                readOnly && interaction ? QStringList { QStringLiteral("File access denied.") }
+                                        : QStringList());
+            QCOMPARE(get(taskPath("a")), QByteArray(readOnly ? "1\r\na\r\n" : "x1\r\na\r\n\r\n"));
+            QCOMPARE(hasCopy(rig, taskPath("a")), readOnly);
+            QVERIFY(QFile::exists(m_folder + "Tempoly.ini"));
+            // The session may yet go on: the editor is still there.
+            QVERIFY(form.isVisible());
+            QVERIFY(!programEnds());
+            if (!readOnly)
+                return;
+            // The end of the session itself: no box now, the copy kept, and the program ends.
+            QTest::ignoreMessage(QtWarningMsg, "tempoly: File access denied.");
+            form.endSession();
+            QVERIFY(programEnds());
+            QCOMPARE(rig.dialogs.errors().size(), interaction ? 1 : 0);
+        }
+        FormRig rig;
+        rig.create();
+        QCOMPARE(
+            control<QPlainTextEdit>(*rig.form, "Memo1")->toPlainText(), QStringLiteral("x1\na\n"));
+        QCOMPARE(control<QLabel>(*rig.form, "StatusPanel")->text(),
+            QStringLiteral("已恢复未保存的修改"));
+    }
+
+    // The notice of a restored text belongs to its task, and stays until the next edit or change
+    // of task: a hint that comes meanwhile shows beside it.
+    void restoredNoticeStaysWithItsTask()
+    {
+        writeBytes(m_folder + "a.lst", "1\r\na\r\n");
+        writeBytes(m_folder + "b.lst", "2\r\nb\r\n");
+        {
+            FormRig rig;
+            rig.create();
+            QTest::keyClicks(control<QPlainTextEdit>(*rig.form, "Memo1"), "x");
+            QVERIFY(typingSettles(rig));
+        }
+        const QString notice = QStringLiteral("已恢复未保存的修改");
+        const QString hint = QStringLiteral("执行完毕后自动退出本程序");
+        FormRig rig;
+        rig.create();
+        EditorWindow &form = rig.editor();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *status = control<QLabel>(form, "StatusPanel");
+        auto *hints = control<QLabel>(form, "HintPanel");
+        QCOMPARE(status->text(), notice);
+        auto *box = control<QWidget>(form, "CheckBox1");
+        QTest::mouseMove(box, box->rect().center());
+        QTRY_COMPARE(hints->text(), hint);
+        QCOMPARE(status->text(), notice);
+        QVERIFY(hints->isVisible());
+        QVERIFY(status->geometry().right() < hints->geometry().left());
+        // Another task, which has no copy: the notice goes, and the hint takes the panel.
+        QVERIFY(control<TabControl>(form, "TabControl1")->selectByUser(1));
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo1")->toPlainText(), QStringLiteral("2\nb\n"));
+        QCOMPARE(status->text(), hint);
+        QVERIFY(!hints->isVisible());
+        // Back to the first, whose copy the change of task saved: nothing to say.
+        QVERIFY(control<TabControl>(form, "TabControl1")->selectByUser(0));
+        QVERIFY(status->text() != notice);
+    }
+
+    void restoredNoticeGoesWithTheNextEdit()
+    {
+        writeBytes(m_folder + "a.lst", "1\r\na\r\n");
+        {
+            FormRig rig;
+            rig.create();
+            QTest::keyClicks(control<QPlainTextEdit>(*rig.form, "Memo1"), "x");
+            QVERIFY(typingSettles(rig));
+        }
+        FormRig rig;
+        rig.create();
+        auto *status = control<QLabel>(*rig.form, "StatusPanel");
+        QCOMPARE(status->text(), QStringLiteral("已恢复未保存的修改"));
+        QTest::keyClicks(control<QPlainTextEdit>(*rig.form, "Memo1"), "y");
+        QCOMPARE(status->text(), QString());
+    }
+
     // A copy that cannot be written (a full disk) takes the copy before it along, which would
     // come back as the latest text; it is said once.
     void fullDiskTakesTheOlderCopyAlong()
