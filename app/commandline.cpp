@@ -94,6 +94,12 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption check(QStringLiteral("check"), QString(), QStringLiteral("file"));
+    const QCommandLineOption loginItems(QStringLiteral("login-items"));
+    const QCommandLineOption takeLoginItems(QStringLiteral("take-login-items"));
+    const QCommandLineOption restoreLoginItems(QStringLiteral("restore-login-items"));
+    parser.addOption(loginItems);
+    parser.addOption(takeLoginItems);
+    parser.addOption(restoreLoginItems);
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(check);
@@ -122,6 +128,27 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     }
     if (parser.isSet(version)) {
         line.action = CommandLine::Action::Version;
+        return line;
+    }
+    if (parser.isSet(loginItems)) {
+        line.action = CommandLine::Action::LoginItems;
+        return line;
+    }
+    if (parser.isSet(restoreLoginItems)) {
+        line.action = CommandLine::Action::RestoreLoginItems;
+        return line;
+    }
+    if (parser.isSet(takeLoginItems)) {
+        line.action = CommandLine::Action::TakeLoginItems;
+        // The ids as their bytes: every argument that is no option.
+        bool optionsEnded = false;
+        for (int i = 1; i < argc; ++i) {
+            const QByteArrayView argument(argv[i]);
+            if (!optionsEnded && argument == "--")
+                optionsEnded = true;
+            else if (optionsEnded || !argument.startsWith('-'))
+                line.arguments.append(argument.toByteArray());
+        }
         return line;
     }
     if (parser.isSet(check)) {

@@ -14,6 +14,7 @@
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
 #include "runner/taskplan.h"
+#include "storage/loginitems.h"
 #include "storage/taskfile.h"
 #include "storage/visibletext.h"
 
@@ -61,6 +62,7 @@ QByteArray helpText()
            "\n"
            "Usage: tempoly [--] [TASK-FILE]\n"
            "       tempoly --check [--] TASK-FILE\n"
+           "       tempoly --login-items | --take-login-items [ID...] | --restore-login-items\n"
            "       tempoly -h | --help | --version\n"
            "\n"
            "Without an argument it opens the task editor. With the path of a task file\n"
@@ -80,6 +82,21 @@ QByteArray helpText()
           "              is 0, 1 when an item names nothing (rem lines and empty targets\n"
           "              aside), 2 when the file cannot be read, with the error on standard\n"
           "              error, after the file's name (and a bad delay's line)\n"
+          "  --login-items\n"
+          "              print a line per desktop autostart entry: its ID (the file's\n"
+          "              name), its state (starts: the session starts it and it is yours;\n"
+          "              session: the session starts it and it is the session's or every\n"
+          "              user's; off; not-here: not for this desktop or its program is\n"
+          "              missing; taken: Tempoly starts it), its name, its command and the\n"
+          "              file that counts, parted by tabs; the status is 2 when an\n"
+          "              autostart folder cannot be read\n"
+          "  --take-login-items [ID...]\n"
+          "              take the entries (without IDs: every one that starts) into the\n"
+          "              task 登录启动, which Tempoly runs at login one after another (10 s,\n"
+          "              then 5 s apart), and keep the session from starting them itself\n"
+          "  --restore-login-items\n"
+          "              give back every taken entry as it was; the task stays; the status\n"
+          "              is 1 when a file changed since the take is left alone\n"
           "  --version   show the program's name and version\n"
           "  --          end the options: the next argument is the task file, also\n"
           "              right after --check\n";
@@ -110,6 +127,54 @@ int checkTask(const QByteArray &path)
         std::fprintf(stderr, "%s: %s\n", place.constData(), plan.error.toLocal8Bit().constData());
     }
     return status;
+}
+
+// --login-items: a line per autostart entry, every field as a terminal shows it safely.
+int listLogin()
+{
+    const LoginItems list = listLoginItems();
+    QByteArray lines;
+    for (const LoginItem &item : list.items)
+        lines += terminalText(item.id) + '\t' + stateWord(item.state) + '\t'
+            + terminalText(item.name) + '\t' + terminalText(item.command) + '\t'
+            + terminalText(item.file) + '\n';
+    const int status = answer(lines);
+    for (const QByteArray &folder : list.unreadableFolders)
+        std::fprintf(stderr, "tempoly: cannot read the autostart folder %s\n",
+            terminalText(folder).constData());
+    return list.unreadableFolders.isEmpty() ? status : 2;
+}
+
+int takeLogin(int argc, char *argv[], const QByteArrayList &ids)
+{
+    QCoreApplication core(argc, argv);
+    installTranslators();
+    try {
+        TakeOptions options;
+        options.ids = ids;
+        takeLoginItems(chooseTaskFolder(folderLayout).made(), options);
+    } catch (const Error &error) {
+        std::fprintf(stderr,
+            "tempoly: %s\ntempoly --restore-login-items gives back what was taken so far.\n",
+            error.text().toLocal8Bit().constData());
+        return 2;
+    }
+    return 0;
+}
+
+int restoreLogin(int argc, char *argv[])
+{
+    QCoreApplication core(argc, argv);
+    installTranslators();
+    try {
+        const LoginItemsOutcome outcome = restoreLoginItems();
+        for (const QString &line : outcome.leftAlone)
+            std::fprintf(stderr, "tempoly: %s\n", line.toLocal8Bit().constData());
+        return outcome.leftAlone.isEmpty() ? 0 : 1;
+    } catch (const Error &error) {
+        std::fprintf(stderr, "tempoly: %s\n", error.text().toLocal8Bit().constData());
+        return 2;
+    }
 }
 
 // Brings the window to the front: shown, no longer minimised, raised and active.
@@ -160,6 +225,12 @@ int main(int argc, char *argv[])
         return answer(helpText());
     case CommandLine::Action::Check:
         return checkTask(commandLine.arguments.value(0));
+    case CommandLine::Action::LoginItems:
+        return listLogin();
+    case CommandLine::Action::TakeLoginItems:
+        return takeLogin(argc, argv, commandLine.arguments);
+    case CommandLine::Action::RestoreLoginItems:
+        return restoreLogin(argc, argv);
     case CommandLine::Action::Version:
         return answer("Tempoly " TEMPOLY_VERSION "\n");
     case CommandLine::Action::Error:

@@ -244,6 +244,53 @@
     </message>
 </context>
 <context>
+    <name>LoginItems</name>
+    <message>
+        <source>%1 未能改动：%2。</source>
+        <translation>%1 could not be changed: %2.</translation>
+    </message>
+    <message>
+        <source>无法读取自动启动文件夹 %1。</source>
+        <translation>The autostart folder %1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>没有名为 %1 的登录启动项。</source>
+        <translation>There is no login item named %1.</translation>
+    </message>
+    <message>
+        <source>登录启动项 %1 不在登录时启动，无法接管。</source>
+        <translation>The login item %1 does not start at login and cannot be taken.</translation>
+    </message>
+    <message>
+        <source>登录启动项 %1 的文件名无法接管。</source>
+        <translation>The login item %1 has a file name that cannot be taken.</translation>
+    </message>
+    <message>
+        <source>登录启动项 %1 是符号链接，无法接管。</source>
+        <translation>The login item %1 is a symbolic link and cannot be taken.</translation>
+    </message>
+    <message>
+        <source>任务名称无效。</source>
+        <translation>Invalid task name.</translation>
+    </message>
+    <message>
+        <source>任务 %1 已经存在，它不是 Tempoly 为登录启动项建立的。</source>
+        <translation>The task %1 exists already, and Tempoly did not make it for the login items.</translation>
+    </message>
+    <message>
+        <source>无法读取 %1。</source>
+        <translation>%1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>%1 已被改动，保持原样；原来的登录启动项保存在 %2。</source>
+        <translation>%1 was changed and is left as it is; the original login item is kept in %2.</translation>
+    </message>
+    <message>
+        <source>%1 已被改动，保持原样。</source>
+        <translation>%1 was changed and is left as it is.</translation>
+    </message>
+</context>
+<context>
     <name>ProgramWindow</name>
     <message>
         <source>Tempoly v%1</source>
