@@ -97,6 +97,8 @@ private:
     void addTask();
     void deleteTask();
     void checkTask();
+    void organizeLoginItems();
+    void showTakenTask(const QByteArray &path);
     void writeMail();
     void openHomePage();
     void leaveSelectedTask();
