@@ -133,7 +133,13 @@ int checkTask(const QByteArray &path)
 // --login-items: a line per autostart entry, every field as a terminal shows it safely.
 int listLogin()
 {
-    const LoginItems list = listLoginItems();
+    LoginItems list;
+    try {
+        list = listLoginItems();
+    } catch (const Error &error) {
+        std::fprintf(stderr, "tempoly: %s\n", error.text().toLocal8Bit().constData());
+        return 2;
+    }
     QByteArray lines;
     for (const LoginItem &item : list.items)
         lines += terminalText(item.id) + '\t' + stateWord(item.state) + '\t'
@@ -155,9 +161,16 @@ int takeLogin(int argc, char *argv[], const QByteArrayList &ids)
         options.ids = ids;
         takeLoginItems(chooseTaskFolder(folderLayout).made(), options);
     } catch (const Error &error) {
-        std::fprintf(stderr,
-            "tempoly: %s\ntempoly --restore-login-items gives back what was taken so far.\n",
-            error.text().toLocal8Bit().constData());
+        std::fprintf(stderr, "tempoly: %s\n", error.text().toLocal8Bit().constData());
+        bool taken = false;
+        try {
+            taken = loginItemsTaken();
+        } catch (const Error &) {
+            // What stopped the take stops this look as well, and was said above.
+        }
+        if (taken)
+            std::fprintf(
+                stderr, "tempoly --restore-login-items gives back what was taken so far.\n");
         return 2;
     }
     return 0;

@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <unistd.h>

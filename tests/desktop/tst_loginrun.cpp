@@ -69,7 +69,8 @@ private slots:
     void startsTheTakenItemsOneAfterAnother()
     {
         TEMPOLY_NEED(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server");
-        TEMPOLY_NEED(!QStandardPaths::findExecutable("gio").isEmpty(), "needs gio (libglib2.0-bin)");
+        TEMPOLY_NEED(
+            !QStandardPaths::findExecutable("gio").isEmpty(), "needs gio (libglib2.0-bin)");
         QVERIFY(QDir().mkpath(path("program")));
         QVERIFY(QFile::copy(qEnvironmentVariable("TEMPOLY_EXE"), path("program/tempoly")));
         const QByteArray a = QFile::encodeName(m_log.stub("a"));
