@@ -69,13 +69,21 @@ class LoginItemsTest : public QObject
         env.insert("XDG_DATA_HOME", path("data"));
         env.insert("PATH", path("bin") + QStringLiteral(":/usr/bin:/bin"));
         env.insert("LANG", "zh_CN.UTF-8");
+        for (const char *sanitizer : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
+            if (qEnvironmentVariableIsSet(sanitizer))
+                env.insert(sanitizer, qEnvironmentVariable(sanitizer));
         return env;
     }
 
     Run run(const QString &program, const QStringList &arguments)
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        // LeakSanitizer cannot look at a process that strace traces, and fails its end.
+        if (program == QLatin1StringView("strace"))
+            env.insert("ASAN_OPTIONS",
+                env.value("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0:symbolize=0"));
+        process.setProcessEnvironment(env);
         process.start(program, arguments);
         Run result;
         if (!process.waitForFinished(60000))
@@ -432,8 +440,15 @@ private slots:
                     QStringLiteral("inject=%1:when=%2").arg(fault).arg(n), path("program/tempoly") }
                     + arguments);
             const bool failed = faulty.status != 0;
-            if (failed && !fault.contains("KILL"))
-                QVERIFY2(faulty.status == 2, faulty.err.constData());
+            // A fault that falls in AddressSanitizer's own start-up ends the program before it
+            // begins: the state must be as before all the same.
+            const bool inSanitizer = faulty.err.contains("AddressSanitizer: CHECK failed");
+            if (failed && !fault.contains("KILL") && !inSanitizer)
+                QVERIFY2(faulty.status == 2,
+                    qPrintable(QStringLiteral("step %1, status %2: %3")
+                                   .arg(n)
+                                   .arg(faulty.status)
+                                   .arg(QString::fromUtf8(faulty.err))));
             // Where the take went through, its restore must give everything back too.
             const Run restore = tempoly({ "--restore-login-items" });
             QVERIFY2(restore.status == 0,
