@@ -8,6 +8,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // The program's options, in the order the help lists them; the parser takes them from here, and
@@ -20,10 +22,12 @@ struct ProgramOption
     const char *longName;
     const char *value; // as the help writes it; nullptr for a flag
     const char *description; // the help's lines, parted by '\n'
+    int usageLine; // the usage line that names it, from 1; the options of one line are alternatives
+    const char *operands = nullptr; // the arguments a flag takes after it ("[ID...]"), as written
 };
 
 constexpr ProgramOption programOptions[] = {
-    { CommandLine::Action::Help, "h", "help", nullptr, "show this text" },
+    { CommandLine::Action::Help, "h", "help", nullptr, "show this text", 4 },
     { CommandLine::Action::Check, nullptr, "check", "[--] TASK-FILE",
         "launch nothing, but print a line per item: its number, when it\n"
         "would start (seconds), its kind (program, document, folder,\n"
@@ -31,9 +35,28 @@ constexpr ProgramOption programOptions[] = {
         "the launch would use where that differs, parted by tabs; the status\n"
         "is 0, 1 when an item names nothing (rem lines and empty targets\n"
         "aside), 2 when the file cannot be read, with the error on standard\n"
-        "error, after the file's name (and a bad delay's line)" },
+        "error, after the file's name (and a bad delay's line)",
+        1 },
+    { CommandLine::Action::LoginItems, nullptr, "login-items", nullptr,
+        "print a line per desktop autostart entry: its ID (the file's\n"
+        "name), its state (starts: the session starts it and it is yours;\n"
+        "session: the session starts it and it is the session's or every\n"
+        "user's; off; not-here: not for this desktop or its program is\n"
+        "missing; taken: Tempoly starts it), its name, its command and the\n"
+        "file that counts, parted by tabs; the status is 2 when an\n"
+        "autostart folder cannot be read",
+        2 },
+    { CommandLine::Action::TakeLoginItems, nullptr, "take-login-items", nullptr,
+        "take the entries (without IDs: every one that starts) into the\n"
+        "task 登录启动, which Tempoly runs at login one after another (10 s,\n"
+        "then 5 s apart), and keep the session from starting them itself",
+        3, "[ID...]" },
+    { CommandLine::Action::RestoreLoginItems, nullptr, "restore-login-items", nullptr,
+        "give back every taken entry as it was; the task stays; the status\n"
+        "is 1 when a file changed since the take is left alone",
+        2 },
     { CommandLine::Action::Version, nullptr, "version", nullptr,
-        "show the program's name and version" },
+        "show the program's name and version", 4 },
 };
 
 // What "--" does, which the parser knows by itself, for the end of the list.
@@ -61,6 +84,8 @@ QByteArray optionSyntax(const ProgramOption &option, const char *separator)
     syntax += QByteArray("--") + option.longName;
     if (option.value)
         syntax += QByteArray(" ") + option.value;
+    if (option.operands)
+        syntax += QByteArray(" ") + option.operands;
     return syntax;
 }
 
@@ -129,6 +154,21 @@ bool endsOptionsBeforeCheckedFile(int i, const char *const *argv)
     return before == "--check" || before == "-check";
 }
 
+// The bytes of every argument that is no option (the IDs of --take-login-items), as given.
+QByteArrayList operandsOf(int argc, const char *const *argv)
+{
+    QByteArrayList operands;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        if (!optionsEnded && argument == "--")
+            optionsEnded = true;
+        else if (optionsEnded || !argument.startsWith('-'))
+            operands.append(argument.toByteArray());
+    }
+    return operands;
+}
+
 // The bytes of the value of the last --check (or -check), which the parser has decoded.
 QByteArray checkedFile(int argc, const char *const *argv)
 {
@@ -191,6 +231,8 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
             line.action = option.action;
             if (option.action == CommandLine::Action::Check)
                 line.arguments.append(checkedFile(argc, argv));
+            if (option.operands)
+                line.arguments = operandsOf(argc, argv);
             return line;
         }
     }
@@ -217,15 +259,18 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
 QByteArray usageLines()
 {
     QByteArray lines = "Usage: tempoly [--] [TASK-FILE]\n";
-    QByteArrayList flags;
-    for (const ProgramOption &option : programOptions) {
-        if (option.value)
-            lines += QByteArray("       tempoly --") + option.longName + ' ' + option.value + '\n';
-        else
-            flags.append(optionSyntax(option, " | "));
+    int last = 0;
+    for (const ProgramOption &option : programOptions)
+        last = std::max(last, option.usageLine);
+    for (int line = 1; line <= last; ++line) {
+        QByteArrayList alternatives;
+        for (const ProgramOption &option : programOptions) {
+            if (option.usageLine == line)
+                alternatives.append(optionSyntax(option, " | "));
+        }
+        if (!alternatives.isEmpty())
+            lines += "       tempoly " + alternatives.join(" | ") + '\n';
     }
-    if (!flags.isEmpty())
-        lines += "       tempoly " + flags.join(" | ") + '\n';
     return lines;
 }
 

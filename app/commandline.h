@@ -10,7 +10,16 @@
 // task file is the first argument that is no option, and whatever follows it is left alone.
 struct CommandLine
 {
-    enum class Action { Start, Check, Help, Version, Error };
+    enum class Action {
+        Start,
+        Check,
+        Help,
+        Version,
+        LoginItems,
+        TakeLoginItems,
+        RestoreLoginItems,
+        Error
+    };
     Action action = Action::Start;
     // For Start: the task file's name, the bytes of its argument exactly as given, or nothing
     // for the editor. For Check: the task file to check, its bytes as given.

@@ -5,6 +5,7 @@
 
 #include "app/checkdialog.h"
 #include "app/dialogs.h"
+#include "app/loginitemsdialog.h"
 #include "app/placement.h"
 #include "app/programwindow.h"
 #include "app/runcountdown.h"
@@ -365,6 +366,35 @@ void EditorWindow::checkTask()
     // the file as it is. Nothing is written.
     const TaskPlan plan = planTask(m_document->runBytes(), *m_services.targetProbe);
     (new CheckDialog(plan, this))->open();
+}
+
+void EditorWindow::organizeLoginItems()
+{
+    // The take may add to a task that is open here: it reads the task as saved.
+    if (hasTasks())
+        saveSelectedTask();
+    auto *dialog = new LoginItemsDialog(
+        *m_services.taskFolder, *m_services.dialogs,
+        [this](const std::function<void()> &handler) { return edge(handler); }, this);
+    connect(dialog, &LoginItemsDialog::taskWritten, this, &EditorWindow::showTakenTask);
+    // Once the menu it came from has closed and given the focus back: then it takes the focus.
+    QMetaObject::invokeMethod(dialog, &QDialog::open, Qt::QueuedConnection);
+}
+
+void EditorWindow::showTakenTask(const QByteArray &path)
+{
+    const QByteArray name = taskName(FileSystem::fileName(path));
+    for (int i = 0; i < m_tasks->count(); ++i) {
+        if (m_tasks->tabData(i).toByteArray() == name) {
+            if (i == m_tasks->currentIndex())
+                showSelectedTask();
+            return;
+        }
+    }
+    const bool firstTask = !hasTasks();
+    addTaskTab(name);
+    if (firstTask)
+        showSelectedTask();
 }
 
 void EditorWindow::writeMail()

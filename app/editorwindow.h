@@ -105,6 +105,8 @@ private:
     void addTask();
     void deleteTask();
     void checkTask();
+    void organizeLoginItems();
+    void showTakenTask(const QByteArray &path);
     void writeMail();
     void openHomePage();
     void leaveSelectedTask();

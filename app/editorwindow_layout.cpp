@@ -442,6 +442,9 @@ void EditorWindow::createMenu()
     action(taskMenu, "D1", tr("删除任务(&D)"), Qt::CTRL | Qt::Key_D, &EditorWindow::deleteTask);
     m_checkAction = action(taskMenu, "CheckAction", tr("检查任务(&K)"), Qt::CTRL | Qt::Key_K,
         &EditorWindow::checkTask);
+    QAction *loginItems = taskMenu->addAction(tr("整理登录启动项(&L)..."));
+    loginItems->setObjectName(QStringLiteral("LoginItemsAction"));
+    connect(loginItems, &QAction::triggered, this, atEdge(&EditorWindow::organizeLoginItems));
     taskMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
     action(taskMenu, "E1", tr("退出(&E)"), Qt::CTRL | Qt::Key_Q, &EditorWindow::exitProgram);
 

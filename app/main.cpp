@@ -14,6 +14,7 @@
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
 #include "runner/taskplan.h"
+#include "storage/loginitems.h"
 #include "storage/taskfile.h"
 #include "storage/visibletext.h"
 
@@ -97,6 +98,67 @@ int checkTask(const QByteArray &path)
     return status;
 }
 
+// --login-items: a line per autostart entry, every field as a terminal shows it safely.
+int listLogin()
+{
+    LoginItems list;
+    try {
+        list = listLoginItems();
+    } catch (const Error &error) {
+        std::fprintf(stderr, "tempoly: %s\n", error.text().toLocal8Bit().constData());
+        return 2;
+    }
+    QByteArray lines;
+    for (const LoginItem &item : list.items)
+        lines += terminalText(item.id) + '\t' + stateWord(item.state) + '\t'
+            + terminalText(item.name) + '\t' + terminalText(item.command) + '\t'
+            + terminalText(item.file) + '\n';
+    const int status = answer(lines);
+    for (const QByteArray &folder : list.unreadableFolders)
+        std::fprintf(stderr, "tempoly: cannot read the autostart folder %s\n",
+            terminalText(folder).constData());
+    return list.unreadableFolders.isEmpty() ? status : 2;
+}
+
+int takeLogin(int argc, char *argv[], const QByteArrayList &ids)
+{
+    QCoreApplication core(argc, argv);
+    installTranslators();
+    try {
+        TakeOptions options;
+        options.ids = ids;
+        takeLoginItems(chooseTaskFolder(folderLayout).made(), options);
+    } catch (const Error &error) {
+        std::fprintf(stderr, "tempoly: %s\n", error.text().toLocal8Bit().constData());
+        bool taken = false;
+        try {
+            taken = loginItemsTaken();
+        } catch (const Error &) {
+            // What stopped the take stops this look as well, and was said above.
+        }
+        if (taken)
+            std::fprintf(
+                stderr, "tempoly --restore-login-items gives back what was taken so far.\n");
+        return 2;
+    }
+    return 0;
+}
+
+int restoreLogin(int argc, char *argv[])
+{
+    QCoreApplication core(argc, argv);
+    installTranslators();
+    try {
+        const LoginItemsOutcome outcome = restoreLoginItems();
+        for (const QString &line : outcome.leftAlone)
+            std::fprintf(stderr, "tempoly: %s\n", line.toLocal8Bit().constData());
+        return outcome.leftAlone.isEmpty() ? 0 : 1;
+    } catch (const Error &error) {
+        std::fprintf(stderr, "tempoly: %s\n", error.text().toLocal8Bit().constData());
+        return 2;
+    }
+}
+
 // Brings the window to the front: shown, no longer minimised, raised and active.
 void bringToFront(QWidget &window)
 {
@@ -158,6 +220,12 @@ int main(int argc, char *argv[])
         return answer(helpText());
     case CommandLine::Action::Check:
         return checkTask(commandLine.arguments.value(0));
+    case CommandLine::Action::LoginItems:
+        return listLogin();
+    case CommandLine::Action::TakeLoginItems:
+        return takeLogin(argc, argv, commandLine.arguments);
+    case CommandLine::Action::RestoreLoginItems:
+        return restoreLogin(argc, argv);
     case CommandLine::Action::Version:
         return answer("Tempoly " TEMPOLY_VERSION "\n");
     case CommandLine::Action::Error:

@@ -36,6 +36,7 @@ if [ -z "$home" ]; then
 fi
 case ${XDG_DATA_HOME:-} in /*) data=$XDG_DATA_HOME ;; *) data=$home/.local/share ;; esac
 case ${XDG_CONFIG_HOME:-} in /*) config=$XDG_CONFIG_HOME ;; *) config=$home/.config ;; esac
+case ${XDG_STATE_HOME:-} in /*) state=$XDG_STATE_HOME ;; *) state=$home/.local/state ;; esac
 
 if [ ! -f "$manifest" ]; then
     if [ -e "$prefix/lib/tempoly/tempoly" ] || [ -L "$prefix/bin/tempoly" ]; then
@@ -157,6 +158,22 @@ if [ -n "$outside" ]; then
     } >&2
 fi
 
+# Login items that the program took would no longer start at all once it is gone: they go back
+# first, and where that fails nothing is removed.
+login_manifest=$state/tempoly/login-items/manifest
+if [ -f "$login_manifest" ] && grep -q '^Items=..*' "$login_manifest"; then
+    echo "Some of your login items are still taken by Tempoly; giving them back (tempoly --restore-login-items)."
+    restored=0
+    "$prefix/lib/tempoly/tempoly" --restore-login-items || restored=$?
+    if [ "$restored" -ge 2 ]; then
+        {
+            echo "Your login items could not all be given back; nothing was removed."
+            echo "Run tempoly --restore-login-items, then this again."
+        } >&2
+        exit 1
+    fi
+fi
+
 if copied_autostart; then rm -f -- "$autostart"; fi
 
 # The installed files; the list and this script go last, so that a run that stops half-way can
@@ -239,6 +256,13 @@ if [ -d "$prefix/lib/tempoly" ]; then
     echo "Tempoly is uninstalled from $shown_prefix; your tasks and settings stay in $prefix/lib/tempoly."
 else
     echo "Tempoly is uninstalled from $shown_prefix."
+fi
+# What stays in the home, named so that nobody is left wondering.
+if [ -d "$state/tempoly" ]; then
+    echo "The copies of unsaved text and the login items' folder stay in $state/tempoly."
+fi
+if [ -e "$autostart" ]; then
+    echo "Your changed copy of the menu entry stays in $autostart; it would start a program that is gone: remove it."
 fi
 if [ -n "$outside" ]; then
     echo "What a link leads elsewhere, named above, stays: remove it yourself where it is Tempoly's." >&2

@@ -97,6 +97,11 @@ QByteArray linkUnnamed(int fd, const QByteArray &stem)
 
 int writeFileAtomically(const QByteArray &path, const QByteArray &data)
 {
+    return writeFileAtomically(path, data, -1);
+}
+
+int writeFileAtomically(const QByteArray &path, const QByteArray &data, int forcedMode)
+{
     QByteArray target = path;
 
     // Write through a symbolic link to the file it names.
@@ -124,6 +129,8 @@ int writeFileAtomically(const QByteArray &path, const QByteArray &data)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    if (forcedMode >= 0)
+        mode = mode_t(forcedMode) & 07777;
 
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? target.left(slash + 1) : QByteArray();

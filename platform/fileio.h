@@ -18,3 +18,6 @@
 // without write permission is refused as the system refuses it, and so is an entry that is no
 // regular file (EACCES; EISDIR for a folder).
 [[nodiscard]] int writeFileAtomically(const QByteArray &path, const QByteArray &data);
+
+// The same, but the file gets mode (its permission bits) whether it was there or not.
+[[nodiscard]] int writeFileAtomically(const QByteArray &path, const QByteArray &data, int mode);

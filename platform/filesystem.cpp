@@ -201,6 +201,20 @@ std::optional<qint64> modificationTime(const QByteArray &path)
     return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
+std::optional<int> permissions(const QByteArray &path)
+{
+    struct stat st;
+    if (path.contains('\0') || ::lstat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return int(st.st_mode & 07777);
+}
+
+bool isSymbolicLink(const QByteArray &path)
+{
+    struct stat st;
+    return !path.contains('\0') && ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int createFolders(const QByteArray &path)
 {
     if (path.contains('\0'))

@@ -49,6 +49,10 @@ std::optional<QByteArrayList> listFolder(const QByteArray &folder);
 // nothing when there is no such entry.
 std::optional<qint64> modificationTime(const QByteArray &path);
 
+// The permission bits of the entry itself (a link not followed); nothing when there is none.
+std::optional<int> permissions(const QByteArray &path);
+bool isSymbolicLink(const QByteArray &path);
+
 // Creates the folder and every missing folder above it, each one readable by its owner only.
 // Answers 0 when the folder exists afterwards, or the system's error number of the step that
 // failed.

@@ -32,10 +32,12 @@ public:
     [[nodiscard]] int readFile(
         const QByteArray &name, qint64 maxSize, QByteArray &data, qint64 *modified = nullptr) const;
 
-    // Replaces the file of that name atomically with data, mode 0600, on the disk when this
-    // answers 0; otherwise the old file is left whole and this answers the system's error number.
-    // A symbolic link of that name is replaced, never written through.
-    [[nodiscard]] int writeFile(const QByteArray &name, const QByteArray &data) const;
+    // Replaces the file of that name atomically with data, mode 0600 (or 0700 with executable,
+    // for a desktop entry that is to be trusted), on the disk when this answers 0; otherwise the
+    // old file is left whole and this answers the system's error number. A symbolic link of that
+    // name is replaced, never written through.
+    [[nodiscard]] int writeFile(
+        const QByteArray &name, const QByteArray &data, bool executable = false) const;
 
     // Removes the entry of that name (a link itself, not what it leads to). Answers 0, ENOENT
     // when there is none, or the system's error number.

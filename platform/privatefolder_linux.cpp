@@ -182,7 +182,7 @@ int PrivateFolder::readFile(
     return 0;
 }
 
-int PrivateFolder::writeFile(const QByteArray &name, const QByteArray &data) const
+int PrivateFolder::writeFile(const QByteArray &name, const QByteArray &data, bool executable) const
 {
     // Written whole under a name of its own first, then renamed over the old file in one step:
     // a crash or a full disk meanwhile leaves the old file as it was.
@@ -200,8 +200,9 @@ int PrivateFolder::writeFile(const QByteArray &name, const QByteArray &data) con
         return EEXIST;
     Fd file(fd);
     // A umask that takes the owner's own bits away would leave less than 0600.
-    if (!writeAll(file.get(), data.constData(), data.size()) || ::fchmod(file.get(), 0600) != 0
-        || ::fsync(file.get()) != 0 || ::close(file.release()) != 0
+    if (!writeAll(file.get(), data.constData(), data.size())
+        || ::fchmod(file.get(), executable ? 0700 : 0600) != 0 || ::fsync(file.get()) != 0
+        || ::close(file.release()) != 0
         || ::renameat(m_fd, temp.constData(), m_fd, name.constData()) != 0) {
         const int err = errno;
         ::unlinkat(m_fd, temp.constData(), 0);

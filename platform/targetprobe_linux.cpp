@@ -5,6 +5,7 @@
 
 #include "platform/blanks.h"
 #include "platform/filesystem.h"
+#include "platform/keyfile.h"
 #include "platform/spawn.h"
 #include "platform/xdg.h"
 
@@ -19,25 +20,13 @@
 
 namespace {
 
-// Splits a list of folders as the XDG variables hold them; fallback when the variable is unset or
-// empty. A relative folder is no folder of theirs and is passed over.
-QByteArrayList baseFolders(const char *variable, const QByteArray &fallback)
-{
-    const QByteArray value = qgetenv(variable);
-    QByteArrayList folders;
-    for (const QByteArray &folder : (value.isEmpty() ? fallback : value).split(':'))
-        if (folder.startsWith('/'))
-            folders.append(folder);
-    return folders;
-}
-
 // The folders whose desktop entries the menus show, most important first: "applications" in the
 // user's data folder (where the file-type registration writes its entry) and in each folder of
 // XDG_DATA_DIRS (by default /usr/local/share:/usr/share).
 QByteArrayList applicationsFolders()
 {
-    QByteArrayList folders { QFile::encodeName(Xdg::dataHome()) };
-    folders += baseFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    QByteArrayList folders { Xdg::userFolder(Xdg::Base::Data) };
+    folders += Xdg::systemFolders(Xdg::Base::Data);
     for (QByteArray &folder : folders)
         folder += "/applications";
     return folders;
@@ -81,23 +70,10 @@ bool trustsEntry(const QByteArray &path)
 QByteArrayList listedIds(const QByteArray &list, QByteArrayView group, QByteArrayView mimeType)
 {
     QByteArrayList ids;
-    bool inGroup = false;
-    for (const QByteArray &rawLine : list.split('\n')) {
-        QByteArrayView line = rawLine;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        line = trimmedBlanks(line);
-        if (line.startsWith('[')) {
-            inGroup = line.endsWith(']') && line.sliced(1).chopped(1) == group;
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (!inGroup || equals < 0 || trimmedBlanks(line.first(equals)) != mimeType)
-            continue;
-        for (const QByteArray &id : line.sliced(equals + 1).toByteArray().split(';'))
+    for (const QByteArray &value : KeyFile(list).values(group, mimeType))
+        for (const QByteArray &id : stringList(value))
             if (const QByteArrayView trimmed = trimmedBlanks(id); !trimmed.isEmpty())
                 ids.append(trimmed.toByteArray());
-    }
     return ids;
 }
 
@@ -146,8 +122,8 @@ QByteArray entryFile(const QByteArray &id)
 QByteArray defaultApplicationEntry(QByteArrayView mimeType)
 {
     const QByteArrayList applicationFolders = applicationsFolders();
-    QByteArrayList listFolders { QFile::encodeName(Xdg::configHome()) };
-    listFolders += baseFolders("XDG_CONFIG_DIRS", "/etc/xdg");
+    QByteArrayList listFolders { Xdg::userFolder(Xdg::Base::Config) };
+    listFolders += Xdg::systemFolders(Xdg::Base::Config);
     listFolders += applicationFolders;
 
     QByteArrayList listNames;

@@ -3,9 +3,9 @@
 
 #include "platform/xdg.h"
 
-#include "platform/blanks.h"
 #include "platform/fileio.h"
 #include "platform/filesystem.h"
+#include "platform/keyfile.h"
 #include "platform/spawn.h"
 
 #include <QDir>
@@ -22,13 +22,16 @@ namespace Xdg {
 
 namespace {
 
-// A base folder from the environment; a relative one is invalid and is ignored.
-QString baseFolder(const char *variable, const char *fallback)
+QByteArray withoutTrailingSlashes(QByteArray folder)
 {
-    const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return QFile::decodeName(homeFolder()) + QLatin1Char('/') + QLatin1String(fallback);
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    return folder;
+}
+
+QString cleanName(const QByteArray &folder)
+{
+    return QDir::cleanPath(QFile::decodeName(folder));
 }
 
 std::optional<QByteArray> readFile(const QString &path)
@@ -63,19 +66,52 @@ QByteArray homeFolder()
     return home;
 }
 
+QByteArray userFolder(Base base)
+{
+    const char *const variables[] = { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME" };
+    const char *const defaults[] = { "/.local/share", "/.config", "/.local/state" };
+    const QByteArray value = qgetenv(variables[int(base)]);
+    if (value.startsWith('/'))
+        return withoutTrailingSlashes(value);
+    return homeFolder() + defaults[int(base)];
+}
+
+QByteArrayList systemFolders(Base base)
+{
+    QByteArray value;
+    QByteArray fallback;
+    switch (base) {
+    case Base::Data:
+        value = qgetenv("XDG_DATA_DIRS");
+        fallback = "/usr/local/share:/usr/share";
+        break;
+    case Base::Config:
+        value = qgetenv("XDG_CONFIG_DIRS");
+        fallback = "/etc/xdg";
+        break;
+    case Base::State:
+        return {};
+    }
+    QByteArrayList folders;
+    for (const QByteArray &folder : (value.isEmpty() ? fallback : value).split(':'))
+        if (folder.startsWith('/'))
+            folders.append(withoutTrailingSlashes(folder));
+    return folders;
+}
+
 QString dataHome()
 {
-    return baseFolder("XDG_DATA_HOME", ".local/share");
+    return cleanName(userFolder(Base::Data));
 }
 
 QString configHome()
 {
-    return baseFolder("XDG_CONFIG_HOME", ".config");
+    return cleanName(userFolder(Base::Config));
 }
 
 QString stateHome()
 {
-    return baseFolder("XDG_STATE_HOME", ".local/state");
+    return cleanName(userFolder(Base::State));
 }
 
 FileUpdate updateFile(const QString &path, const QByteArray &data)
@@ -124,67 +160,9 @@ FileUpdate setDefaultApplication(
 QByteArray withDefaultApplication(
     const QByteArray &list, QByteArrayView mimeType, QByteArrayView desktopId)
 {
-    constexpr QByteArrayView group = "[Default Applications]";
-    const QByteArray entry = mimeType.toByteArray() + '=' + desktopId.toByteArray();
-
-    QByteArray result;
-    result.reserve(list.size() + entry.size() + group.size() + 2);
-    bool inGroup = false;
-    bool inFirstGroup = false;
-    bool groupSeen = false;
-    bool done = false;
-    // Where a missing entry goes: behind the first group's last non-blank line.
-    qsizetype insertAt = -1;
-    for (qsizetype pos = 0; pos < list.size();) {
-        qsizetype next = list.indexOf('\n', pos);
-        next = next < 0 ? list.size() : next + 1;
-        const QByteArrayView line = QByteArrayView(list).sliced(pos, next - pos);
-        QByteArrayView text = line;
-        // A line ends at LF; a CR in front of it belongs to the break.
-        if (text.endsWith('\n'))
-            text.chop(1);
-        if (text.endsWith('\r'))
-            text.chop(1);
-        text = trimmedBlanks(text);
-        pos = next;
-
-        if (text.startsWith('[')) {
-            inGroup = text == group;
-            inFirstGroup = inGroup && !groupSeen;
-            groupSeen = groupSeen || inGroup;
-        } else if (inGroup) {
-            const qsizetype equals = text.indexOf('=');
-            if (equals >= 0 && trimmedBlanks(text.first(equals)) == mimeType) {
-                // The first entry for the type becomes ours; a later one would override it for
-                // some readers, so it goes. Ours ends in LF alone even in a CR LF file: readers
-                // would take a CR for part of the value.
-                if (!done) {
-                    result += entry;
-                    if (line.endsWith('\n'))
-                        result += '\n';
-                    done = true;
-                }
-                continue;
-            }
-        }
-        result += line;
-        if (inFirstGroup && !text.isEmpty())
-            insertAt = result.size();
-    }
-    if (done)
-        return result;
-
-    QByteArray addition;
-    if (insertAt < 0) {
-        insertAt = result.size();
-        addition = group.toByteArray() + '\n';
-    }
-    // The line before may be the file's last, without its line break.
-    if (insertAt > 0 && result[insertAt - 1] != '\n')
-        addition.prepend('\n');
-    addition += entry + '\n';
-    result.insert(insertAt, addition);
-    return result;
+    KeyFile file(list);
+    (void)file.setValue("Default Applications", mimeType, desktopId);
+    return file.bytes();
 }
 
 QByteArray execArgument(QByteArrayView path)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
@@ -17,8 +18,17 @@ namespace Xdg {
 // trailing '/'.
 QByteArray homeFolder();
 
-// $XDG_DATA_HOME, $XDG_CONFIG_HOME and $XDG_STATE_HOME, or ~/.local/share, ~/.config and
-// ~/.local/state when they are unset, empty or relative. No trailing '/'.
+// The XDG base folders: the user's own ($XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_STATE_HOME) and
+// the system's, in their order of importance ($XDG_DATA_DIRS, $XDG_CONFIG_DIRS; none for the
+// state). A variable that is unset or empty takes its default (~/.local/share, ~/.config,
+// ~/.local/state; /usr/local/share:/usr/share, /etc/xdg); a relative folder is none of theirs and
+// is passed over, and a user's folder that is relative takes the default too. The environment's
+// bytes, without a trailing '/'.
+enum class Base { Data, Config, State };
+QByteArray userFolder(Base base);
+QByteArrayList systemFolders(Base base);
+
+// The user's base folders above as names, "." and ".." resolved.
 QString dataHome();
 QString configHome();
 QString stateHome();

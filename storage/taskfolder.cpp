@@ -23,15 +23,6 @@ QByteArray withTrailingSlash(QByteArray path)
     return path;
 }
 
-// An XDG base folder as the environment's bytes give it, or its default below the home folder.
-QByteArray baseFolder(const char *variable, const char *fallback)
-{
-    QByteArray value = qgetenv(variable);
-    if (!value.startsWith('/'))
-        value = Xdg::homeFolder() + '/' + fallback;
-    return value;
-}
-
 } // namespace
 
 TaskFolder::TaskFolder(QByteArray path)
@@ -59,9 +50,8 @@ TaskFolder chooseTaskFolder(FolderLayout layout)
 {
     if (layout == FolderLayout::BesideProgram)
         return TaskFolder(FileSystem::canonicalPath(FileSystem::programFolder()));
-    return TaskFolder(
-        FileSystem::canonicalPath(baseFolder("XDG_DATA_HOME", ".local/share") + "/tempoly"),
-        FileSystem::canonicalPath(baseFolder("XDG_CONFIG_HOME", ".config") + "/tempoly"));
+    return TaskFolder(FileSystem::canonicalPath(Xdg::userFolder(Xdg::Base::Data) + "/tempoly"),
+        FileSystem::canonicalPath(Xdg::userFolder(Xdg::Base::Config) + "/tempoly"));
 }
 
 QByteArray TaskFolder::taskFilePath(const QByteArray &name) const

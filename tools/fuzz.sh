@@ -3,9 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the fuzz targets for as long as asked and keeps what they find.
 #   tools/fuzz.sh [SECONDS [TARGET...]]
-# SECONDS is each target's run time (default 600); TARGET is taskfile, delay or inifile (default
-# all three, one after another). New inputs are kept in the build tree's corpus folder of each
-# target (build/fuzz/tests/fuzz/corpus/NAME), which later runs, CTest's included, start from;
+# SECONDS is each target's run time (default 600); TARGET is taskfile, delay, inifile or keyfile
+# (default all four, one after another). New inputs are kept in the build tree's corpus folder
+# of each target (build/fuzz/tests/fuzz/corpus/NAME), which later runs, CTest's included, start from;
 # the seed corpus in tests/fuzz/corpus stays as it is. A failing input is written to
 # build/fuzz/tests/fuzz/artifacts/ and ends the run with an error. FUZZ_BUILD_DIR chooses
 # another build folder.
@@ -14,13 +14,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(taskfile delay inifile)
+[ ${#targets[@]} -gt 0 ] || targets=(taskfile delay inifile keyfile)
 
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
-declare -A max_len=([taskfile]=8192 [delay]=64 [inifile]=8192)
+declare -A max_len=([taskfile]=8192 [delay]=64 [inifile]=8192 [keyfile]=8192)
 dir=$build/tests/fuzz
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

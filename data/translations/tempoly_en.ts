@@ -234,6 +234,120 @@
         <source>已恢复未保存的修改；任务文件在那之后已被更改</source>
         <translation>Unsaved changes restored; the task file has changed since</translation>
     </message>
+    <message>
+        <source>整理登录启动项(&amp;L)...</source>
+        <translation>Organize &amp;Login Items...</translation>
+    </message>
+</context>
+<context>
+    <name>LoginItems</name>
+    <message>
+        <source>%1 未能改动：%2。</source>
+        <translation>%1 could not be changed: %2.</translation>
+    </message>
+    <message>
+        <source>无法读取自动启动文件夹 %1。</source>
+        <translation>The autostart folder %1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>没有名为 %1 的登录启动项。</source>
+        <translation>There is no login item named %1.</translation>
+    </message>
+    <message>
+        <source>登录启动项 %1 不在登录时启动，无法接管。</source>
+        <translation>The login item %1 does not start at login and cannot be taken.</translation>
+    </message>
+    <message>
+        <source>登录启动项 %1 的文件名无法接管。</source>
+        <translation>The login item %1 has a file name that cannot be taken.</translation>
+    </message>
+    <message>
+        <source>登录启动项 %1 是符号链接，无法接管。</source>
+        <translation>The login item %1 is a symbolic link and cannot be taken.</translation>
+    </message>
+    <message>
+        <source>任务名称无效。</source>
+        <translation>Invalid task name.</translation>
+    </message>
+    <message>
+        <source>任务 %1 已经存在，它不是 Tempoly 为登录启动项建立的。</source>
+        <translation>The task %1 exists already, and Tempoly did not make it for the login items.</translation>
+    </message>
+    <message>
+        <source>无法读取 %1。</source>
+        <translation>%1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>%1 已被改动，保持原样；原来的登录启动项保存在 %2。</source>
+        <translation>%1 was changed and is left as it is; the original login item is kept in %2.</translation>
+    </message>
+    <message>
+        <source>%1 已被改动，保持原样。</source>
+        <translation>%1 was changed and is left as it is.</translation>
+    </message>
+</context>
+<context>
+    <name>LoginItemsDialog</name>
+    <message>
+        <source>为所有用户启动，属于系统</source>
+        <translation>Starts for every user; the system's</translation>
+    </message>
+    <message>
+        <source>由会话自己启动（%1）</source>
+        <translation>Started by the session itself (%1)</translation>
+    </message>
+    <message>
+        <source>登录启动项</source>
+        <translation>Login Items</translation>
+    </message>
+    <message>
+        <source>勾选的登录启动项改由 Tempoly 在登录时依次启动，桌面不再同时启动它们。</source>
+        <translation>Tempoly starts the checked login items at login, one after another, and the desktop no longer starts them all at once.</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>上移(&amp;U)</source>
+        <translation>Move &amp;Up</translation>
+    </message>
+    <message>
+        <source>下移(&amp;W)</source>
+        <translation>Move Do&amp;wn</translation>
+    </message>
+    <message>
+        <source>第一项之前的延时（秒）(&amp;F)：</source>
+        <translation>&amp;First delay (seconds):</translation>
+    </message>
+    <message>
+        <source>各项之间的间隔（秒）(&amp;G)：</source>
+        <translation>&amp;Gap between items (seconds):</translation>
+    </message>
+    <message>
+        <source>任务名称(&amp;N)：</source>
+        <translation>Task &amp;name:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>全部还原(&amp;R)</source>
+        <translation>&amp;Restore All</translation>
+    </message>
 </context>
 <context>
     <name>ProgramWindow</name>

@@ -456,7 +456,9 @@ private slots:
                 named.append(name);
             }
         }
-        QCOMPARE(named, (QByteArrayList { "-h", "--help", "--check", "--version" }));
+        QCOMPARE(named,
+            (QByteArrayList { "-h", "--help", "--check", "--login-items", "--take-login-items",
+                "--restore-login-items", "--version" }));
         for (const QByteArray &name : std::as_const(named)) {
             if (name != "--check")
                 QVERIFY2(usageLines().contains(" " + name + " ")

@@ -257,6 +257,8 @@ private slots:
                             << "删除任务(&D)" << QKeySequence(Qt::CTRL | Qt::Key_D);
         QTest::newRow("CheckAction") << "CheckAction"
                                      << "检查任务(&K)" << QKeySequence(Qt::CTRL | Qt::Key_K);
+        QTest::newRow("LoginItemsAction") << "LoginItemsAction"
+                                          << "整理登录启动项(&L)..." << QKeySequence();
         QTest::newRow("E1") << "E1"
                             << "退出(&E)" << QKeySequence(Qt::CTRL | Qt::Key_Q);
         QTest::newRow("N2") << "N2"
@@ -285,8 +287,9 @@ private slots:
         QStringList items;
         for (QAction *item : control<QMenu>(*form(), "R1")->actions())
             items.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
-        QCOMPARE(
-            items, (QStringList { "N6", "NextItemAction", "N4", "D1", "CheckAction", "-", "E1" }));
+        QCOMPARE(items,
+            (QStringList { "N6", "NextItemAction", "N4", "D1", "CheckAction", "LoginItemsAction",
+                "-", "E1" }));
     }
 
     void links()

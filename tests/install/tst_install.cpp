@@ -200,6 +200,7 @@ private slots:
     void manualPage();
     void uninstallsAsTheReadmeSays();
     void uninstallsThroughALinkTwice();
+    void uninstallGivesBackLoginItems();
     void uninstallRefusedWithoutWriteAccess();
     void uninstallStaysInThePrefix_data();
     void uninstallStaysInThePrefix();
@@ -501,6 +502,42 @@ void TestInstall::uninstallsAsTheReadmeSays()
         QStringList({ QStringLiteral(".config"), QStringLiteral(".config/autostart"),
             QStringLiteral(".local"), QStringLiteral(".local/lib"),
             QStringLiteral(".local/lib/tempoly") }));
+}
+
+void TestInstall::uninstallGivesBackLoginItems()
+{
+    // Login items taken by the installed program, from folders of the test's own.
+    const QString home = installedHome(QStringLiteral("login-items-home"));
+    if (QTest::currentTestFailed())
+        return;
+    QProcessEnvironment env = homeEnvironment(home);
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home + QStringLiteral("/system"));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    env.remove(QStringLiteral("XDG_STATE_HOME"));
+    const QByteArray mine = "[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n";
+    store(home + QStringLiteral("/.config/autostart/mine.desktop"), mine);
+    store(home + QStringLiteral("/system/autostart/theirs.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Theirs\nExec=true\n");
+    const QString program = home + QStringLiteral("/.local/bin/tempoly");
+    runToTheEnd(program,
+        { QStringLiteral("--take-login-items"), QStringLiteral("mine.desktop"),
+            QStringLiteral("theirs.desktop") },
+        env, m_dir.path());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!QFile::exists(home + QStringLiteral("/.config/autostart/mine.desktop")));
+
+    const QByteArray output = runCommand(
+        QFile::encodeName(home + QStringLiteral("/.local/share/tempoly/uninstall")), env);
+    QVERIFY2(!output.startsWith('<'), output.constData());
+    // Said, and done: the user's programs start at login again, as before.
+    QVERIFY2(output.contains("tempoly --restore-login-items"), output.constData());
+    QCOMPARE(readBytes(home + QStringLiteral("/.config/autostart/mine.desktop")), mine);
+    QVERIFY(!QFile::exists(home + QStringLiteral("/.config/autostart/theirs.desktop")));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/.config/autostart/tempoly-login.desktop")));
+    // What stays in the home is named.
+    QVERIFY2(output.contains(QFile::encodeName(home + QStringLiteral("/.local/state/tempoly"))),
+        output.constData());
 }
 
 void TestInstall::uninstallsThroughALinkTwice()
