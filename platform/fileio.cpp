@@ -3,6 +3,8 @@
 
 #include "platform/fileio.h"
 
+#include "platform/filedescriptor.h"
+
 #include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
@@ -12,43 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-class Fd
-{
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    { }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(Fd &&other) noexcept
-        : m_fd(other.release())
-    { }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool writeAll(int fd, const char *data, qsizetype size)
 {
@@ -143,7 +108,7 @@ int writeFileAtomically(const QByteArray &path, const QByteArray &data, int forc
     const QByteArray stem = folder + '.' + name.left(NAME_MAX - maxRandomPart - 2) + '.';
     QByteArray temp;
     {
-        Fd unnamed(::open(
+        FileDescriptor unnamed(::open(
             folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (unnamed.get() >= 0) {
             if (!fill(unnamed.get(), data, mode))
@@ -158,7 +123,7 @@ int writeFileAtomically(const QByteArray &path, const QByteArray &data, int forc
     }
     if (temp.isEmpty()) {
         temp = stem + "XXXXXX";
-        Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+        FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
         if (fd.get() < 0)
             return errno;
         if (!fill(fd.get(), data, mode) || ::close(fd.release()) != 0) {

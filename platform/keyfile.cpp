@@ -219,7 +219,10 @@ bool KeyFile::removeKey(QByteArrayView group, QByteArrayView key)
     return removed;
 }
 
-QByteArray unescaped(QByteArrayView value)
+namespace {
+
+// The string escapes undone; an unknown one stays as it is, or with strict fails the whole.
+std::optional<QByteArray> undoEscapes(QByteArrayView value, bool strict)
 {
     QByteArray text;
     text.reserve(value.size());
@@ -243,6 +246,8 @@ QByteArray unescaped(QByteArrayView value)
                 c = '\\';
                 break;
             default:
+                if (strict)
+                    return std::nullopt;
                 text += c;
                 continue;
             }
@@ -251,6 +256,18 @@ QByteArray unescaped(QByteArrayView value)
         text += c;
     }
     return text;
+}
+
+} // namespace
+
+QByteArray unescaped(QByteArrayView value)
+{
+    return *undoEscapes(value, false);
+}
+
+std::optional<QByteArray> strictlyUnescaped(QByteArrayView value)
+{
+    return undoEscapes(value, true);
 }
 
 QByteArrayList stringList(QByteArrayView value)

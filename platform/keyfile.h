@@ -58,6 +58,9 @@ private:
 // The value with the string escapes undone: \s, \n, \t, \r and \\. A backslash before anything
 // else stays as it is.
 QByteArray unescaped(QByteArrayView value);
+// The same, but nothing where a backslash stands before anything else (as an Exec key's string
+// must be read before its own rules).
+std::optional<QByteArray> strictlyUnescaped(QByteArrayView value);
 
 // The value as a list of strings parted by ';' (a trailing one ends the last), "\;" being a ';'
 // of a string; the other escapes undone in each.

@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tempoly developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/privatefolder.h"
 
+#include "platform/filedescriptor.h"
 #include "platform/filesystem.h"
 
 #include <QRandomGenerator>
@@ -13,31 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-class Fd
-{
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    { }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 QByteArray systemError(int err)
 {
@@ -101,7 +78,7 @@ std::optional<PrivateFolder> PrivateFolder::open(
             *problem = path + ": " + systemError(err);
         return std::nullopt;
     }
-    Fd folder(fd);
+    FileDescriptor folder(fd);
     struct stat status
     { };
     if (::fstat(folder.get(), &status) != 0) {
@@ -147,7 +124,7 @@ int PrivateFolder::readFile(
     const QByteArray &name, qint64 maxSize, QByteArray &data, qint64 *modified) const
 {
     // Without waiting: a FIFO opens at once, and is refused below as no regular file.
-    Fd fd(::openat(
+    FileDescriptor fd(::openat(
         m_fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
         return errno;
@@ -198,7 +175,7 @@ int PrivateFolder::writeFile(const QByteArray &name, const QByteArray &data, boo
     }
     if (fd < 0)
         return EEXIST;
-    Fd file(fd);
+    FileDescriptor file(fd);
     // A umask that takes the owner's own bits away would leave less than 0600.
     if (!writeAll(file.get(), data.constData(), data.size())
         || ::fchmod(file.get(), executable ? 0700 : 0600) != 0 || ::fsync(file.get()) != 0

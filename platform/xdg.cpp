@@ -214,32 +214,10 @@ QByteArray execArgument(QByteArrayView path)
 std::optional<QByteArray> execProgram(QByteArrayView value)
 {
     // The string rules first: they are read before the Exec rules.
-    QByteArray text;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        char c = value[i];
-        if (c == '\\' && i + 1 < value.size()) {
-            switch (value[++i]) {
-            case 's':
-                c = ' ';
-                break;
-            case 'n':
-                c = '\n';
-                break;
-            case 't':
-                c = '\t';
-                break;
-            case 'r':
-                c = '\r';
-                break;
-            case '\\':
-                c = '\\';
-                break;
-            default:
-                return std::nullopt;
-            }
-        }
-        text += c;
-    }
+    const std::optional<QByteArray> unescapedValue = strictlyUnescaped(value);
+    if (!unescapedValue)
+        return std::nullopt;
+    const QByteArray &text = *unescapedValue;
 
     QByteArray program;
     qsizetype i = 0;
