@@ -290,7 +290,7 @@
     <name>LoginItemsDialog</name>
     <message>
         <source>为所有用户启动，属于系统</source>
-        <translation>Starts for every user; the system's</translation>
+        <translation>Starts for every user; the system&apos;s</translation>
     </message>
     <message>
         <source>由会话自己启动（%1）</source>
