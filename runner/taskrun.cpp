@@ -8,6 +8,7 @@
 #include "runner/targetaction.h"
 #include "storage/taskfile.h"
 #include "storage/textcodec.h"
+#include "storage/visibletext.h"
 
 #include <QLoggingCategory>
 
@@ -96,8 +97,10 @@ void TaskRun::step(bool now)
                            .arg(item + 1)
                            .arg(m_targets.size())
                            .arg(QLatin1StringView(kindWord(action.kind)));
+        // As --check shows a target: decoded, its control characters written as escapes, so
+        // that a task cannot act on the terminal the log goes to.
         if (!name.isEmpty())
-            line += QLatin1Char(' ') + decodeFileName(name);
+            line += QLatin1Char(' ') + QString::fromUtf8(terminalText(decodeFileName(name)));
         qCInfo(lcRun).noquote() << line;
         ++m_next;
     }

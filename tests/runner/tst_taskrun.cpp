@@ -304,6 +304,19 @@ private slots:
         QCOMPARE(runLines, lines);
     }
 
+    // A target that would move the cursor and retitle the terminal is written as escapes.
+    void aLineShowsControlsAsEscapes()
+    {
+        runLines.clear();
+        previousHandler = qInstallMessageHandler(captureRunLines);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
+        Rig rig;
+        rig.start(taskFile("0\r\nrem \x1b]0;x\x07\x1b[2K\xe2\x80\xae\\b\r\n"));
+        rig.clock.advance(10);
+        QCOMPARE(
+            runLines, QStringList { "item 1/1: nothing rem \\x1b]0;x\\x07\\x1b[2K\\u202e\\\\b" });
+    }
+
     void loneCrEndsAnItemLine()
     {
         Rig rig;
