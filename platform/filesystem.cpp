@@ -83,6 +83,11 @@ bool isRegularFile(const QByteArray &path)
     return !path.contains('\0') && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isExecutableFile(const QByteArray &path)
+{
+    return isRegularFile(path) && ::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0;
+}
+
 int readRegularFile(const QByteArray &path, QByteArray &data)
 {
     // The kind is known before the file is opened: opening a FIFO waits for a writer, and

@@ -20,6 +20,10 @@ QByteArray programFolder();
 // device or a socket is none.
 bool isRegularFile(const QByteArray &path);
 
+// Whether that name reaches a regular file (following symbolic links) that this process may
+// execute.
+bool isExecutableFile(const QByteArray &path);
+
 // Reads a regular file whole, in one pass. Answers 0; EISDIR for a folder and EACCES for any
 // other entry that is no regular file, neither of them opened (a FIFO would block, a device
 // may never end); ENOMEM, before anything is read, for a file bigger than the memory and swap

@@ -3,6 +3,8 @@
 
 #include "platform/spawn.h"
 
+#include "platform/filesystem.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
@@ -176,13 +178,6 @@ private:
     QSet<pid_t> m_children;
 };
 
-bool isExecutableFile(const QByteArray &path)
-{
-    struct stat st;
-    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
-        && ::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0;
-}
-
 } // namespace
 
 namespace Spawn {
@@ -195,7 +190,7 @@ QByteArray findProgram(const QByteArray &name)
         // An empty entry is the current folder.
         const QByteArray candidate
             = (folder.isEmpty() ? QByteArrayLiteral(".") : folder) + '/' + name;
-        if (isExecutableFile(candidate))
+        if (FileSystem::isExecutableFile(candidate))
             return candidate;
     }
     return {};

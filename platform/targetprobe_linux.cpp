@@ -180,8 +180,7 @@ TargetProbe::Kind SystemTargetProbe::kind(const QByteArray &path) const
 
 bool SystemTargetProbe::isExecutableFile(const QByteArray &path) const
 {
-    return kind(path) == Kind::RegularFile
-        && ::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0;
+    return FileSystem::isExecutableFile(path);
 }
 
 bool SystemTargetProbe::hasProgramHeader(const QByteArray &path) const

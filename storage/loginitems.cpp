@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -76,7 +75,7 @@ std::optional<QByteArray> readFile(const QByteArray &path)
 bool programFound(const QByteArray &program)
 {
     if (program.contains('/'))
-        return FileSystem::isRegularFile(program) && ::access(program.constData(), X_OK) == 0;
+        return FileSystem::isExecutableFile(program);
     return !Spawn::findProgram(program).isEmpty();
 }
 
