@@ -3,29 +3,26 @@
 
 #pragma once
 
-#include <unistd.h>
+#include <QByteArray>
 
-// An open file descriptor of the operating system's, closed when it goes out of scope; for the
-// platform's own implementation files.
+// The close of a descriptor, for FileDescriptor; its errno is left as it was.
+void closeFileDescriptor(int fd);
+
+// An open file descriptor of the operating system's, closed when it goes out of scope.
 class FileDescriptor
 {
 public:
-    explicit FileDescriptor(int fd)
+    explicit FileDescriptor(int fd = -1)
         : m_fd(fd)
     { }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    ~FileDescriptor() { closeFileDescriptor(m_fd); }
     FileDescriptor(FileDescriptor &&other) noexcept
         : m_fd(other.release())
     { }
     FileDescriptor &operator=(FileDescriptor &&other) noexcept
     {
         if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
+            closeFileDescriptor(m_fd);
             m_fd = other.release();
         }
         return *this;
@@ -45,3 +42,7 @@ public:
 private:
     int m_fd;
 };
+
+// Writes data whole into the file open at fd, gives it mode (permission bits) and brings it to
+// the disk; false, with errno telling why, where it did not.
+bool fillFile(int fd, const QByteArray &data, unsigned mode);

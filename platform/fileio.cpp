@@ -13,6 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+void closeFileDescriptor(int fd)
+{
+    if (fd >= 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+}
+
 namespace {
 
 bool writeAll(int fd, const char *data, qsizetype size)
@@ -30,13 +39,15 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-// Writes data into the file open at fd, gives it mode and brings it to the disk; errno tells
-// why not.
-bool fill(int fd, const QByteArray &data, mode_t mode)
+} // namespace
+
+bool fillFile(int fd, const QByteArray &data, unsigned mode)
 {
-    return writeAll(fd, data.constData(), data.size()) && ::fchmod(fd, mode) == 0
+    return writeAll(fd, data.constData(), data.size()) && ::fchmod(fd, mode_t(mode)) == 0
         && ::fsync(fd) == 0;
 }
+
+namespace {
 
 // The random part of a temporary name: 64 bits in base 36, or mkostemp's six letters.
 constexpr qsizetype maxRandomPart = 13;
@@ -111,7 +122,7 @@ int writeFileAtomically(const QByteArray &path, const QByteArray &data, int forc
         FileDescriptor unnamed(::open(
             folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (unnamed.get() >= 0) {
-            if (!fill(unnamed.get(), data, mode))
+            if (!fillFile(unnamed.get(), data, mode))
                 return errno;
             temp = linkUnnamed(unnamed.get(), stem);
             if (!temp.isEmpty() && ::close(unnamed.release()) != 0) {
@@ -126,7 +137,7 @@ int writeFileAtomically(const QByteArray &path, const QByteArray &data, int forc
         FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
         if (fd.get() < 0)
             return errno;
-        if (!fill(fd.get(), data, mode) || ::close(fd.release()) != 0) {
+        if (!fillFile(fd.get(), data, mode) || ::close(fd.release()) != 0) {
             const int err = errno;
             ::unlink(temp.constData());
             return err;

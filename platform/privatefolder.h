@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/filedescriptor.h"
+
 #include <QByteArray>
 #include <optional>
+#include <utility>
 
 // A folder of this user's alone, for files that another user must neither read, nor plant, nor
 // lead elsewhere: the folder is the user's own, has mode 0700 and is no symbolic link, and every
@@ -17,12 +20,6 @@ public:
     // why, in words for standard error, and missing tells which of the two it was.
     static std::optional<PrivateFolder> open(
         const QByteArray &path, bool create, QByteArray *problem, bool *missing = nullptr);
-
-    PrivateFolder(PrivateFolder &&other) noexcept;
-    PrivateFolder &operator=(PrivateFolder &&other) noexcept;
-    PrivateFolder(const PrivateFolder &) = delete;
-    PrivateFolder &operator=(const PrivateFolder &) = delete;
-    ~PrivateFolder();
 
     // Reads the regular file of that name, one of this user's, when it holds at most maxSize
     // bytes: no more than maxSize + 1 bytes are ever read. Answers 0; ENOENT when there is none;
@@ -44,8 +41,8 @@ public:
     [[nodiscard]] int removeFile(const QByteArray &name) const;
 
 private:
-    explicit PrivateFolder(int fd)
-        : m_fd(fd)
+    explicit PrivateFolder(FileDescriptor folder)
+        : m_folder(std::move(folder))
     { }
-    int m_fd = -1;
+    FileDescriptor m_folder;
 };

@@ -21,21 +21,6 @@ QByteArray systemError(int err)
     return QByteArray(std::strerror(err));
 }
 
-bool writeAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<PrivateFolder> PrivateFolder::open(
@@ -94,38 +79,15 @@ std::optional<PrivateFolder> PrivateFolder::open(
             = path + " has mode 0" + QByteArray::number(status.st_mode & 07777, 8) + ", not 0700";
         return std::nullopt;
     }
-    return PrivateFolder(folder.release());
-}
-
-PrivateFolder::PrivateFolder(PrivateFolder &&other) noexcept
-    : m_fd(other.m_fd)
-{
-    other.m_fd = -1;
-}
-
-PrivateFolder &PrivateFolder::operator=(PrivateFolder &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = other.m_fd;
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
-PrivateFolder::~PrivateFolder()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
+    return PrivateFolder(std::move(folder));
 }
 
 int PrivateFolder::readFile(
     const QByteArray &name, qint64 maxSize, QByteArray &data, qint64 *modified) const
 {
     // Without waiting: a FIFO opens at once, and is refused below as no regular file.
-    FileDescriptor fd(::openat(
-        m_fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor fd(::openat(m_folder.get(), name.constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
         return errno;
     struct stat st
@@ -168,8 +130,8 @@ int PrivateFolder::writeFile(const QByteArray &name, const QByteArray &data, boo
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = '.' + name.left(200) + '.'
             + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        fd = ::openat(
-            m_fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(m_folder.get(), temp.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return errno;
     }
@@ -177,20 +139,18 @@ int PrivateFolder::writeFile(const QByteArray &name, const QByteArray &data, boo
         return EEXIST;
     FileDescriptor file(fd);
     // A umask that takes the owner's own bits away would leave less than 0600.
-    if (!writeAll(file.get(), data.constData(), data.size())
-        || ::fchmod(file.get(), executable ? 0700 : 0600) != 0 || ::fsync(file.get()) != 0
-        || ::close(file.release()) != 0
-        || ::renameat(m_fd, temp.constData(), m_fd, name.constData()) != 0) {
+    if (!fillFile(file.get(), data, executable ? 0700 : 0600) || ::close(file.release()) != 0
+        || ::renameat(m_folder.get(), temp.constData(), m_folder.get(), name.constData()) != 0) {
         const int err = errno;
-        ::unlinkat(m_fd, temp.constData(), 0);
+        ::unlinkat(m_folder.get(), temp.constData(), 0);
         return err;
     }
     // The rename itself on the disk too.
-    ::fsync(m_fd);
+    ::fsync(m_folder.get());
     return 0;
 }
 
 int PrivateFolder::removeFile(const QByteArray &name) const
 {
-    return ::unlinkat(m_fd, name.constData(), 0) == 0 ? 0 : errno;
+    return ::unlinkat(m_folder.get(), name.constData(), 0) == 0 ? 0 : errno;
 }
