@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMap>
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +26,8 @@ constexpr QByteArrayView entryGroup = "Desktop Entry";
 constexpr QByteArrayView manifestGroup = "Tempoly Login Items";
 constexpr char manifestName[] = "manifest";
 constexpr char loginEntryName[] = "tempoly-login.desktop";
+// The most the manifest or a copy of an entry is read to: far more than either ever holds.
+constexpr qint64 maxPrivateFileSize = 1 << 20;
 
 // What takes the place of a taken entry in the user's folder: the desktops and systemd's
 // generator alike start no entry of that name then.
@@ -180,7 +181,7 @@ std::optional<PrivateFolder> openLoginFolder(bool create)
 KeyFile readManifest(const PrivateFolder &folder)
 {
     QByteArray data;
-    const int err = folder.readFile(manifestName, 1 << 20, data);
+    const int err = folder.readFile(manifestName, maxPrivateFileSize, data);
     if (err == ENOENT)
         return KeyFile();
     if (err != 0)
@@ -268,9 +269,13 @@ LoginItems listLoginItems()
             continue;
         }
         for (const QByteArray &name : *names) {
-            // A user's file hides the system's of that name, the first system folder the later.
-            if (!name.endsWith(".desktop") || found.contains(name))
+            if (!name.endsWith(".desktop"))
                 continue;
+            // A user's file hides the system's of that name, the first system folder the later.
+            if (const auto hiding = found.find(name); hiding != found.end()) {
+                hiding->hidesSystemEntry = hiding->hidesSystemEntry || i > 0;
+                continue;
+            }
             const QByteArray path = folder + '/' + name;
             const std::optional<QByteArray> bytes = readFile(path);
             if (!bytes)
@@ -284,7 +289,7 @@ LoginItems listLoginItems()
         const KeyFile manifest = readManifest(*folder);
         for (const QByteArray &id : manifestItems(manifest)) {
             QByteArray copy;
-            if (!takeInPlace(manifest, id) || folder->readFile(id, 1 << 20, copy) != 0)
+            if (!takeInPlace(manifest, id) || folder->readFile(id, maxPrivateFileSize, copy) != 0)
                 continue;
             LoginItem item = itemOf(id, loginFolder() + '/' + id, copy,
                 manifest.value(itemGroup(id), "Origin") == "user");
@@ -362,11 +367,6 @@ void takeLoginItems(const TaskFolder &taskFolder, const TakeOptions &options)
 
     // What will change comes first, so that a failure at any later step can be undone.
     QByteArrayList items = manifestItems(manifest);
-    QSet<QByteArray> systemIds;
-    for (const QByteArray &folderPath : systemAutostart())
-        if (const std::optional<QByteArrayList> names = FileSystem::listFolder(folderPath))
-            for (const QByteArray &name : *names)
-                systemIds.insert(name);
     for (const LoginItem &item : std::as_const(chosen)) {
         const QByteArray group = itemGroup(item.id);
         if (!items.contains(item.id)) {
@@ -377,7 +377,7 @@ void takeLoginItems(const TaskFolder &taskFolder, const TakeOptions &options)
                 QByteArray::number(FileSystem::permissions(item.file).value_or(0644), 8));
             // Moving a user's entry away would uncover a system one of the same name.
             (void)manifest.setValue(
-                group, "Override", !item.userOwn || systemIds.contains(item.id) ? "true" : "false");
+                group, "Override", !item.userOwn || item.hidesSystemEntry ? "true" : "false");
         }
     }
     QByteArray itemList;
@@ -446,7 +446,7 @@ LoginItemsOutcome restoreLoginItems()
         const std::optional<QByteArray> now = readFile(path);
         const bool nowThere = now || FileSystem::isSymbolicLink(path) || FileSystem::exists(path);
         QByteArray copy;
-        const int copyErr = folder->readFile(id, 1 << 20, copy);
+        const int copyErr = folder->readFile(id, maxPrivateFileSize, copy);
         if (copyErr != 0 && copyErr != ENOENT)
             check(copyErr, copyPath);
         const bool haveCopy = copyErr == 0;

@@ -27,6 +27,8 @@ struct LoginItem
     QByteArray command; // its Exec as written
     QByteArray file; // the file that counts: for a taken one, Tempoly's copy
     bool userOwn = false; // the file that counts lies in $XDG_CONFIG_HOME/autostart
+    // A system folder holds an entry of this name too, which the one that counts hides.
+    bool hidesSystemEntry = false;
     QByteArray why; // for a session item, the key or folder that makes it one
 };
 
